@@ -1,0 +1,26 @@
+# One INTERFACE target carries the build flags; every library and executable links it.
+# The verifier's results are fixed to rounding by the written order of operations:
+# no contraction into FMA, no fast-math, no host-specific instruction sets.
+add_library(vestra_flags INTERFACE)
+target_compile_options(vestra_flags INTERFACE
+  -ffp-contract=off -fno-fast-math -fno-finite-math-only
+  -Wall -Wextra -Wpedantic)
+target_include_directories(vestra_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(VESTRA_SANITIZE)
+  target_compile_options(vestra_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(vestra_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a static library for one subsystem from every .cpp file in its folder.
+function(vestra_subsystem_library name)
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_link_libraries(${name} PUBLIC vestra_flags ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE vestra_flags ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,3 @@
+#include "astro/asteroid_table.hpp"
+
+std::vector<AsteroidRow> t_eles_asteroids;

@@ -1,0 +1,18 @@
+#pragma once
+// Mission constants shared by the subsystems.
+
+namespace vestra::mission {
+
+inline constexpr double kStartMjd = 64328.0;   // MJD: mission start, element epoch, initial time_of_LRE
+inline constexpr double kEndMjd = 69807.0;     // MJD: mission end
+inline constexpr int kNumAsteroids = 60000;    // catalogue records, asteroid IDs 1..60000
+inline constexpr double kMaxVinf = 6.001;      // km/s: launch and unloading excess speed limit
+
+// Event IDs of the solution file.
+inline constexpr int kLaunch = 0;
+inline constexpr int kVenus = -2;
+inline constexpr int kEarth = -3;
+inline constexpr int kMars = -4;
+inline constexpr int kThrust = -1;
+
+}  // namespace vestra::mission

@@ -1,0 +1,123 @@
+#pragma once
+// The records that carry one solution through the verifier. Plain data with
+// public fields and value semantics: copying a record copies everything it owns.
+// Line fields are 0-based line indices of the solution file; messages print
+// index + 1. Epochs MJD, positions km, velocities km/s, masses kg, thrust N.
+
+#include <array>
+#include <vector>
+
+// One event line of the solution file.
+struct StateStruct {
+  int line = 0;
+  double epoch = 0.0;
+  double r[3] = {0.0, 0.0, 0.0};
+  double v[3] = {0.0, 0.0, 0.0};
+  double mass = 0.0;
+};
+
+// The launch: the first two lines of a ship (event ID 0 on both).
+class LaunchClass {
+ public:
+  int body_id = 0;
+  StateStruct state_1;
+  StateStruct state_2;
+
+  // Launch checks; each prints its one message and returns false on failure.
+  bool check_2lines_trm();
+  bool check_initialmass();
+  bool check_vinf();
+  bool check_rv_ifequal2Earth();
+  bool check_launchevent();
+};
+
+// One planetary flyby (-2 Venus, -3 Earth, also an unloading, -4 Mars).
+class FlybyClass {
+ public:
+  int body_id = 0;
+  StateStruct state_1;
+  StateStruct state_2;
+
+  bool check_2lines_trm();
+  bool check_r_ifequal2Star();
+  bool check_flyby();
+  bool check_flybyevent();
+};
+
+// One rendezvous with an asteroid (ID 1 to 60000).
+class VisitClass {
+ public:
+  int body_id = 0;
+  StateStruct state_1;
+  StateStruct state_2;
+  double dm = 0.0;  // state_2.mass - state_1.mass
+
+  bool check_2lines_trv();
+  bool check_rv_ifequal2asteroid();
+  bool check_visitevent();
+};
+
+// One entry of a mining group.
+struct DmStructShip {
+  int line = 0;        // second line of the event
+  double dm = 0.0;     // mass change of the event
+  double epoch = 0.0;  // epoch of the first line of the event
+};
+
+// The flight between two consecutive events of one ship.
+struct BurningArc {
+  StateStruct state_start;  // second line of the preceding event
+  StateStruct state_end;    // first line of the following event
+  std::vector<std::array<double, 3>> thrust;  // Tx, Ty, Tz per thrust line, N
+  std::vector<double> thrust_epochs;          // MJD, one per thrust line
+  int first_thrust_line = -1;
+  int last_thrust_line = -1;
+};
+
+// One mining ship.
+class ShipClass {
+ public:
+  int id = -1;
+  LaunchClass launch;
+  std::vector<BurningArc> arcs;
+  std::vector<FlybyClass> flybys;
+  std::vector<VisitClass> visits;
+  std::vector<std::vector<DmStructShip>> dm_groups;
+  double mass_of_resources = 0.0;
+  double time_of_LRE = 64328.0;
+  int num_miners = 0;
+  double final_mass = 500.0;
+  double mass_of_collected = 0.0;
+
+  void set_final_mass(double m) { final_mass = m; }
+  double get_time_of_LRE() const { return time_of_LRE; }
+  double get_num_miners() const { return static_cast<double>(num_miners); }
+  void set_mass_of_resources(double m) { mass_of_resources = m; }
+  double get_mass_of_resources() const { return mass_of_resources; }
+
+  // Ship-level checks (event checks subsystem).
+  bool check_all();
+  bool check_dm();
+  void calculate_time_of_LRE();
+  bool calculate_check_num_miners();
+  bool check_final_mass();
+};
+
+// What is known of one asteroid's rendezvous (mining bookkeeping).
+struct DmStructAsteroid {
+  int num_rendezvous = 0;
+  int line_1 = 0;
+  double time_of_LRE_1 = 0.0;
+  double epoch_1 = 0.0;
+  double dm_1 = 0.0;
+  int line_2 = 0;
+  double time_of_LRE_2 = 0.0;
+  double epoch_2 = 0.0;
+  double dm_2 = 0.0;
+};
+
+// One counted collection, as written to the score file.
+struct StoreDmStruct {
+  int asteroid_id = 0;
+  double mass = 0.0;
+};

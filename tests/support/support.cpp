@@ -1,0 +1,197 @@
+#include "support/support.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "astro/asteroid_table.hpp"
+#include "numeric/report.hpp"
+
+namespace vestra::testing {
+
+namespace {
+Capture* g_capture = nullptr;
+
+[[noreturn]] void throwing_exit(int status) { throw Exited{status}; }
+}  // namespace
+
+void capture_sink(std::string_view line) {
+  if (g_capture) g_capture->lines_.emplace_back(line);
+}
+
+Capture::Capture() : previous_(g_capture) {
+  g_capture = this;
+  report::set_sink(&capture_sink);
+  report::set_exit_handler(&throwing_exit);
+}
+
+Capture::~Capture() {
+  g_capture = previous_;
+  if (!previous_) {
+    report::set_sink(nullptr);
+    report::set_exit_handler(nullptr);
+  }
+}
+
+std::string Capture::text() const {
+  std::string s;
+  for (const auto& l : lines_) {
+    s += l;
+    s += '\n';
+  }
+  return s;
+}
+
+Outcome capture(const std::function<bool()>& f) {
+  Outcome o;
+  Capture c;
+  try {
+    o.result = f();
+  } catch (const Exited& e) {
+    o.exit_status = e.status;
+  }
+  o.out = c.text();
+  return o;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vestra-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void write_file(const std::filesystem::path& file, const std::string& content) {
+  std::ofstream out(file, std::ios::binary);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<CatalogueRecord> make_catalogue(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  auto uniform = [&rng](double lo, double hi) {
+    double u = static_cast<double>(rng() >> 11) * 0x1.0p-53;
+    return lo + (hi - lo) * u;
+  };
+  std::vector<CatalogueRecord> records(kAsteroidTableRows);
+  for (int k = 0; k < kAsteroidTableRows; ++k) {
+    records[k] = {static_cast<double>(k + 1), uniform(10.0, 20.0), uniform(0.9, 3.5), uniform(0.0, 0.3),
+                  uniform(0.0, 25.0),         uniform(0.0, 360.0), uniform(0.0, 360.0), uniform(0.0, 360.0)};
+  }
+  return records;
+}
+
+void write_catalogue(const std::filesystem::path& file, const std::vector<CatalogueRecord>& records) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + file.string());
+  std::fputs("ID H a(AU) e i(deg) Omega(deg) omega(deg) M(deg)\n", f);
+  for (const auto& r : records) {
+    std::fprintf(f, "%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", static_cast<int>(r[0]), r[1], r[2], r[3],
+                 r[4], r[5], r[6], r[7]);
+  }
+  std::fclose(f);
+}
+
+void load_catalogue_table(const std::vector<CatalogueRecord>& records) {
+  t_eles_asteroids.assign(records.size(), AsteroidRow{});
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    for (int j = 0; j < 7; ++j) t_eles_asteroids[k][j] = records[k][j + 1];
+  }
+}
+
+const std::vector<CatalogueRecord>& default_catalogue() {
+  static const std::vector<CatalogueRecord> records = make_catalogue(1);
+  return records;
+}
+
+std::string event_line(int ship, int event_id, const StateStruct& s) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%d %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", ship, event_id, s.epoch,
+                s.r[0], s.r[1], s.r[2], s.v[0], s.v[1], s.v[2], s.mass);
+  return buf;
+}
+
+std::string thrust_line(int ship, double epoch, const std::array<double, 3>& thrust) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%d -1 %.17g %.17g %.17g %.17g", ship, epoch, thrust[0], thrust[1], thrust[2]);
+  return buf;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) s += '\n';
+    s += lines[i];
+  }
+  return s;
+}
+
+RunResult run_program_in(const std::string& program, const std::filesystem::path& dir,
+                         const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  RunResult r;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  return run_program_in(VESTRA_VERIFY_EXE, dir, args);
+}
+
+SolutionDir::SolutionDir(const std::string& solution) {
+  static const std::string catalogue_text = [] {
+    TempDir tmp;
+    write_catalogue(tmp / "c.txt", default_catalogue());
+    return read_file(tmp / "c.txt");
+  }();
+  write_file(path() / "VESTRA_Asteroids_Data.txt", catalogue_text);
+  write_file(path() / "Result.txt", solution);
+}
+
+}  // namespace vestra::testing
