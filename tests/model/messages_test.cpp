@@ -1,0 +1,89 @@
+#include "model/messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace {
+
+using vestra::msg::Message;
+
+struct Case {
+  const Message* message;
+  long long number;
+  const char* expected;
+};
+
+// Lines as users see them: the head's blank (or none) before the number is part of the text.
+const Case kCases[] = {
+    {&vestra::msg::ErrorA10, 7, "ErrorA10. File Format Error on the line7: The event ID is unreasonable."},
+    {&vestra::msg::ErrorA09_empty, 3, "ErrorA09. File Format Error on the line 3: This line is empty!"},
+    {&vestra::msg::ErrorA03_count, 4,
+     "ErrorA03:  File Format Error on the line 4: The number of lines in this burning arc is unreasonable."},
+    {&vestra::msg::Error806, 7,
+     "Error806. Mining Data Error on the line7: The hyperbolic excess velocity of the ship relative to the Earth "
+     "should not be larger than 6.0 km/s  at the moment of dropping resources."},
+    {&vestra::msg::Error804, 12, "Error804. Mining Data Error on the line 12: The mass of resources obtained on the asteroid is unreasonable."},
+    {&vestra::msg::Error807, 3,
+     "Error807. Mining Data Error: The number of miners used by a single Mining Ship exceeds the allowable range. "
+     "Ship ID:3."},
+    {&vestra::msg::Error901, 1, "Error901. Mass Error: The final mass of the Minging ship is unreasonable. Ship ID:1."},
+    {&vestra::msg::Error204, 9,
+     "Error204. Integration Error on the line9: The integration from the previous event did not reach the epoch of this line."},
+    {&vestra::msg::ErrorA00_malformed, 17, "ErrorA00: The file of Asteroid Data is incomplete or malformed (record 17)."},
+};
+
+TEST(Messages, LinesKeepTheirBlanksAndTexts) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(vestra::msg::at(*c.message, c.number), c.expected);
+  }
+}
+
+TEST(Messages, BetweenTwoLines) {
+  EXPECT_EQ(vestra::msg::between(vestra::msg::Error101, 5, 6),
+            "Error101. Position Error between line 5 and line 6: The distance to the Sun of the mining ship is less than 0.3 AU.");
+  EXPECT_EQ(vestra::msg::between(vestra::msg::ErrorA08, 10, 11),
+            "ErrorA08. Thrust Epoch Error between line 10 and line 11: The time interval is greater than 1 day.");
+}
+
+TEST(Messages, SixSignificantDigits) {
+  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 12.5), "The total resource mass is 12.5 kg.");
+  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 1.0e6), "The total resource mass is 1e+06 kg.");
+  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 0.0), "The total resource mass is 0 kg.");
+  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::Error803, 1000000.0),
+            "Error803. Mining Data Error on the line1e+06: The mass change of the Mining Ship does not match the mass of "
+            "the miner on the first rendezvous to the asteroid (exceeding the allowable error).");
+  const std::string nan_line = vestra::msg::at_g6(vestra::msg::SummaryMass, std::nan(""));
+  EXPECT_TRUE(nan_line == "The total resource mass is nan kg." || nan_line == "The total resource mass is -nan kg.");
+}
+
+TEST(Messages, EveryHeadCarriesItsOwnCode) {
+  const Message* all[] = {&vestra::msg::ErrorA09_empty, &vestra::msg::ErrorA11, &vestra::msg::ErrorA10,
+                          &vestra::msg::ErrorA12,       &vestra::msg::Error001, &vestra::msg::Error002,
+                          &vestra::msg::ErrorA24,       &vestra::msg::ErrorA14, &vestra::msg::ErrorA15,
+                          &vestra::msg::ErrorA17,       &vestra::msg::ErrorA19, &vestra::msg::ErrorA21,
+                          &vestra::msg::ErrorA23,       &vestra::msg::Error005, &vestra::msg::Error501,
+                          &vestra::msg::Error502,       &vestra::msg::Error503, &vestra::msg::Error504,
+                          &vestra::msg::Error505,       &vestra::msg::Error506, &vestra::msg::Error507,
+                          &vestra::msg::Error601,       &vestra::msg::Error602, &vestra::msg::Error603,
+                          &vestra::msg::Error604,       &vestra::msg::Error605, &vestra::msg::Error607,
+                          &vestra::msg::Error701,       &vestra::msg::Error702, &vestra::msg::Error703,
+                          &vestra::msg::Error704,       &vestra::msg::Error705, &vestra::msg::Error801,
+                          &vestra::msg::Error802,       &vestra::msg::Error803, &vestra::msg::Error805,
+                          &vestra::msg::ErrorA03_first, &vestra::msg::ErrorA04, &vestra::msg::ErrorA05,
+                          &vestra::msg::ErrorA06,       &vestra::msg::ErrorA07};
+  std::set<std::string> codes;
+  for (const Message* m : all) {
+    SCOPED_TRACE(std::string(m->head));
+    const std::string head(m->head);
+    ASSERT_EQ(head.rfind("Error", 0), 0u);
+    const std::string code = head.substr(0, head.find_first_of(".:"));
+    EXPECT_TRUE(codes.insert(code).second) << "code used twice: " << code;
+    EXPECT_EQ(std::string(m->tail).rfind(": ", 0), 0u);
+  }
+}
+
+}  // namespace
