@@ -1,0 +1,46 @@
+#pragma once
+// Equations of motion of a mining ship in canonical units (AU, TU, VU; mass in
+// kg): the coast (Sun's gravity) and the burn (gravity plus the thrust of the
+// profile, interpolated in time, and its mass flow). Both end the run with
+// Error101 (status 1) when the ship is closer than 0.3 AU to the Sun.
+//
+// State x: position (AU) 0..2, velocity (VU) 3..5, mass (kg) 6.
+// Parameter array p:
+//   p[0]            0-based file line index (the line marker of Error101)
+//   p[1]            N, the number of profile points (burn only)
+//   p[2 .. N+1]     profile epochs, TU, ascending as in the file
+//   p[N+2 .. 2N+1]  thrust x, N
+//   p[2N+2 .. 3N+1] thrust y, N
+//   p[3N+2 .. 4N+1] thrust z, N
+//   p[4N+2]         table mark of LowThrustDyFast (see mark_burn_table)
+// TwoBodyDy reads p[0] only.
+
+#include <cstddef>
+
+// Coast: dx = (v, -x/r^3, 0).
+void TwoBodyDy(double t, const double* x, double* dx, const double* p);
+
+// Burn: the thrust at t is interpolated (order 3) from the profile, clipped to
+// 0.6 N, and drives the velocity and the mass flow. The tables are read in place.
+// A point count N below 1 is never produced by the caller; such an array gives
+// NaN in all seven derivatives (the integration then ends without reaching its
+// end instead of running on an invented thrust).
+void LowThrustDy(double t, const double* x, double* dx, const double* p);
+
+namespace vestra {
+
+// Entries of a burn parameter array of n_points profile points: 4N + 2 plus the
+// trailing table mark.
+std::size_t burn_parameter_size(int n_points);
+
+// Sets the table mark p[4N+2] to 1.0 when the epochs p[2..N+1] are strictly
+// ascending and all finite, else to 0.0. Called once per burn, after the table
+// is filled and before the first LowThrustDyFast evaluation.
+void mark_burn_table(double* p);
+
+// LowThrustDy with a faster window search: the results are bit-identical to
+// LowThrustDy for every t and every table. Needs a marked array: on a table
+// marked 1.0 the window is found by bisection, otherwise by the scan.
+void LowThrustDyFast(double t, const double* x, double* dx, const double* p);
+
+}  // namespace vestra
