@@ -1,0 +1,46 @@
+#include "checks/state_errors.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "astro/ephemeris.hpp"
+#include "numeric/report.hpp"
+
+namespace vestra::checks {
+
+double norm3(const double* a) { return std::sqrt((a[0] * a[0] + a[1] * a[1]) + a[2] * a[2]); }
+
+double diff_norm3(const double* a, const double* b) {
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return norm3(d);
+}
+
+void body_state(int body, double mjd, double* rv) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int k = 0; k < 6; ++k) rv[k] = nan;
+  int flag = 0;
+  getrv_stats_asteroids(flag, rv, body, mjd);
+  if (flag != 1) {
+    for (int k = 0; k < 6; ++k) rv[k] = nan;
+  }
+}
+
+void report_line(const msg::Message& m, int line_index) {
+  report::line(msg::at(m, static_cast<long long>(line_index) + 1));
+}
+
+}  // namespace vestra::checks
+
+void get_error_2structs(StateStruct a, StateStruct b, double& dt, double& dr, double& dv, double& dm) {
+  dt = std::fabs(a.epoch - b.epoch);
+  dr = vestra::checks::diff_norm3(a.r, b.r);
+  dv = vestra::checks::diff_norm3(a.v, b.v);
+  dm = std::fabs(a.mass - b.mass);
+}
+
+void err_state_ship(int body, StateStruct s, double& dr, double& dv) {
+  double rv[6];
+  vestra::checks::body_state(body, s.epoch, rv);
+  dr = vestra::checks::diff_norm3(s.r, rv);
+  dv = vestra::checks::diff_norm3(s.v, rv + 3);
+}
