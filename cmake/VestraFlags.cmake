@@ -24,3 +24,10 @@ function(vestra_subsystem_library name)
     target_link_libraries(${name} INTERFACE vestra_flags ${ARGN})
   endif()
 endfunction()
+
+# The fuzz build instruments every library for coverage; the targets add the driver.
+if(VESTRA_FUZZ)
+  target_compile_options(vestra_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(vestra_flags INTERFACE -fsanitize=address,undefined)
+endif()
