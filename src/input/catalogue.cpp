@@ -1,0 +1,111 @@
+#include "input/catalogue.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "astro/asteroid_table.hpp"
+#include "input/number_parse.hpp"
+#include "model/messages.hpp"
+#include "numeric/report.hpp"
+
+namespace vestra::input {
+
+namespace {
+
+// Whitespace-separated tokens of a file read in blocks.
+class TokenReader {
+ public:
+  TokenReader(std::FILE* file, std::size_t block_bytes)
+      : file_(file), buffer_(block_bytes == 0 ? 1 : block_bytes) {}
+
+  // Skips everything up to and including the first line feed.
+  void skip_line() {
+    for (;;) {
+      if (pos_ == len_ && !refill()) return;
+      const void* nl = std::memchr(buffer_.data() + pos_, '\n', len_ - pos_);
+      if (nl) {
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
+        return;
+      }
+      pos_ = len_;
+    }
+  }
+
+  // The next token; false at the end of the file.
+  bool next(std::string_view& token) {
+    for (;;) {
+      while (pos_ != len_ && is_c_space(buffer_[pos_])) ++pos_;
+      if (pos_ != len_) break;
+      if (!refill()) return false;
+    }
+    const std::size_t start = pos_;
+    while (pos_ != len_ && !is_c_space(buffer_[pos_])) ++pos_;
+    if (pos_ != len_) {
+      token = std::string_view(buffer_.data() + start, pos_ - start);
+      return true;
+    }
+    // The token reaches the end of the block: carry it over.
+    carry_.assign(buffer_.data() + start, pos_ - start);
+    while (refill()) {
+      const std::size_t from = pos_;
+      while (pos_ != len_ && !is_c_space(buffer_[pos_])) ++pos_;
+      carry_.append(buffer_.data() + from, pos_ - from);
+      if (pos_ != len_) break;
+    }
+    token = carry_;
+    return true;
+  }
+
+ private:
+  bool refill() {
+    pos_ = 0;
+    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    return len_ != 0;
+  }
+
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::string carry_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+// Reads one record into values; false when it is short, holds a value that is
+// not a finite number, or its a <= 0 or e < 0.
+bool read_record(TokenReader& tokens, double (&values)[kCatalogueValuesPerRecord]) {
+  for (double& v : values) {
+    std::string_view token;
+    if (!tokens.next(token) || !parse_decimal_token(token, v) || !std::isfinite(v)) return false;
+  }
+  return values[2] > 0.0 && values[3] >= 0.0;
+}
+
+}  // namespace
+
+void read_asteroids_data(const char* path, std::size_t block_bytes) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) report::fail(msg::ErrorA00_catalogue, 1);
+  TokenReader tokens(file, block_bytes);
+  tokens.skip_line();
+  t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
+  for (int k = 0; k < kAsteroidTableRows; ++k) {
+    double values[kCatalogueValuesPerRecord];
+    if (!read_record(tokens, values)) {
+      std::fclose(file);
+      report::fail(msg::at(msg::ErrorA00_malformed, k + 1), 1);
+    }
+    AsteroidRow& row = t_eles_asteroids[static_cast<std::size_t>(k)];
+    for (int j = 0; j < 7; ++j) row[static_cast<std::size_t>(j)] = values[j + 1];
+  }
+  std::fclose(file);
+}
+
+}  // namespace vestra::input
+
+void ReadAsteroidsData(const char* path) { vestra::input::read_asteroids_data(path, vestra::input::kReadBlockBytes); }
+
+void clear_info() { std::vector<AsteroidRow>().swap(t_eles_asteroids); }

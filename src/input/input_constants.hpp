@@ -1,0 +1,33 @@
+#pragma once
+// Limits and fixed values of the solution file and catalogue readers.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vestra::input {
+
+// Solution file lines.
+inline constexpr std::size_t kMinLineBytes = 12;           // bytes: a line of 11 bytes or fewer is rejected
+inline constexpr std::size_t kMaxLineBytes = 1u << 20;     // bytes: a longer line is rejected unread
+inline constexpr std::int64_t kMaxLines = 2147483646;      // lines: 2^31 - 2; the next line is rejected
+inline constexpr std::size_t kReadBlockBytes = 1u << 20;   // bytes per fread of either file
+
+// Field counts of the two kinds of line.
+inline constexpr int kThrustLineFields = 6;
+inline constexpr int kEventLineFields = 10;
+
+// Event IDs of rendezvous.
+inline constexpr int kFirstAsteroidId = 1;
+inline constexpr int kLastAsteroidId = 60000;
+
+// Thrust lines between two events: none (a coast) or at least this many.
+inline constexpr int kMinThrustLines = 4;
+
+// Earth events (unloading recognition).
+inline constexpr double kUnloadingSpeedLimit = 6.001;    // km/s: at or below, an Earth event unloads
+inline constexpr double kFlybyMassTolerance = 0.001;     // kg: largest |dm| of a fast Earth flyby
+
+// Catalogue records: a number, then the seven row values.
+inline constexpr int kCatalogueValuesPerRecord = 8;
+
+}  // namespace vestra::input

@@ -1,0 +1,102 @@
+#include "input/line_reader.hpp"
+
+#include <cstring>
+
+#include "input/number_parse.hpp"
+
+namespace vestra::input {
+
+namespace {
+
+bool all_space(const char* p, const char* e) {
+  for (; p != e; ++p) {
+    if (!is_c_space(*p)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LineReader::LineReader(std::FILE* file, std::size_t block_bytes, std::size_t max_line_bytes)
+    : file_(file),
+      block_(block_bytes == 0 ? 1 : block_bytes),
+      max_line_(max_line_bytes),
+      buffer_(max_line_ + 1 + block_) {}
+
+bool LineReader::refill() {
+  if (pos_ != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    scan_ -= pos_;
+    pos_ = 0;
+  }
+  const std::size_t room = buffer_.size() - len_;
+  const std::size_t n = std::fread(buffer_.data() + len_, 1, room < block_ ? room : block_, file_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  len_ += n;
+  return true;
+}
+
+bool LineReader::has_data() {
+  while (len_ == pos_ && !eof_) refill();
+  return len_ != pos_;
+}
+
+bool LineReader::next(Line& line) {
+  if (done_) return false;
+  for (;;) {
+    const char* base = buffer_.data();
+    const void* nl = scan_ < len_ ? std::memchr(base + scan_, '\n', len_ - scan_) : nullptr;
+    if (nl) {
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+      if (end - pos_ > max_line_) {
+        line = Line{std::string_view(), true, all_space(base + pos_, base + end)};
+        pos_ = scan_ = end + 1;
+        return true;
+      }
+      line = Line{std::string_view(base + pos_, end - pos_), false, false};
+      pos_ = scan_ = end + 1;
+      return true;
+    }
+    scan_ = len_;
+    if (len_ - pos_ > max_line_) {
+      skip_long_line(line);
+      return true;
+    }
+    if (eof_) {
+      line = Line{std::string_view(base + pos_, len_ - pos_), false, false};
+      pos_ = scan_ = len_;
+      done_ = true;
+      return true;
+    }
+    refill();
+  }
+}
+
+void LineReader::skip_long_line(Line& line) {
+  bool blank = all_space(buffer_.data() + pos_, buffer_.data() + len_);
+  pos_ = scan_ = len_ = 0;
+  for (;;) {
+    const std::size_t n = std::fread(buffer_.data(), 1, block_, file_);
+    if (n == 0) {
+      eof_ = true;
+      done_ = true;
+      break;
+    }
+    const char* base = buffer_.data();
+    const void* nl = std::memchr(base, '\n', n);
+    const char* end = nl ? static_cast<const char*>(nl) : base + n;
+    if (blank) blank = all_space(base, end);
+    if (nl) {
+      pos_ = scan_ = static_cast<std::size_t>(end - base) + 1;
+      len_ = n;
+      break;
+    }
+  }
+  line = Line{std::string_view(), true, blank};
+}
+
+}  // namespace vestra::input

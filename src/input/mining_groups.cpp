@@ -1,0 +1,56 @@
+#include "input/mining_groups.hpp"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "astro/ephemeris.hpp"
+#include "input/input_constants.hpp"
+#include "model/constants.hpp"
+#include "model/messages.hpp"
+#include "numeric/report.hpp"
+
+double get_vinf(int body_id, StateStruct state) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  int flag = 0;
+  double rv[6] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  getrv_stats_asteroids(flag, rv, body_id, state.epoch);
+  const double dx = state.v[0] - rv[3];
+  const double dy = state.v[1] - rv[4];
+  const double dz = state.v[2] - rv[5];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+namespace vestra {
+
+EarthEvent classify_earth_event(double vinf, double dm) {
+  if (vinf <= input::kUnloadingSpeedLimit) return EarthEvent::kUnloading;
+  if (!(std::fabs(dm) <= input::kFlybyMassTolerance)) return EarthEvent::kTooFast;
+  return EarthEvent::kFlyby;
+}
+
+void MiningGroups::rendezvous(const StateStruct& a, const StateStruct& b) {
+  const double dm = b.mass - a.mass;
+  if (dm > 0.0) current_.push_back(DmStructShip{b.line, dm, a.epoch});
+}
+
+bool MiningGroups::earth_event(const StateStruct& a, const StateStruct& b,
+                               std::vector<std::vector<DmStructShip>>& dm_groups) {
+  const double dm = b.mass - a.mass;
+  const double v = get_vinf(mission::kEarth, a);
+  switch (classify_earth_event(v, dm)) {
+    case EarthEvent::kUnloading:
+      current_.push_back(DmStructShip{b.line, dm, a.epoch});
+      dm_groups.push_back(std::move(current_));
+      current_ = {};
+      return true;
+    case EarthEvent::kFlyby:
+      return true;
+    case EarthEvent::kTooFast:
+      break;
+  }
+  report::line(msg::at(msg::Error806, static_cast<long long>(a.line) + 1));
+  return false;
+}
+
+}  // namespace vestra

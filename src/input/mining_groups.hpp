@@ -1,0 +1,48 @@
+#pragma once
+// Mining groups and the recognition of unloadings at Earth.
+//
+// While a ship is built, every rendezvous that takes resources on board adds an
+// entry to the current group; an Earth event slow enough to unload closes the
+// group with its own entry. A fast Earth event is a plain flyby, and must then
+// leave the mass unchanged (Error806 otherwise).
+
+#include <vector>
+
+#include "model/records.hpp"
+
+// Hyperbolic excess speed [km/s] of state relative to body_id at state.epoch:
+// |state.v - v_body|.
+double get_vinf(int body_id, StateStruct state);
+
+namespace vestra {
+
+enum class EarthEvent {
+  kUnloading,  // slow enough: closes the current group
+  kFlyby,      // fast, mass unchanged within the tolerance
+  kTooFast,    // fast with a mass change: Error806
+};
+
+// The rule for an Earth event with excess speed vinf [km/s] and mass change dm
+// [kg]. An unloading must be shown to be slow: a speed that is not a number is
+// no unloading.
+EarthEvent classify_earth_event(double vinf, double dm);
+
+// The groups of one ship while it is built.
+class MiningGroups {
+ public:
+  // A rendezvous with first line a and second line b: a collection when the
+  // mass grows.
+  void rendezvous(const StateStruct& a, const StateStruct& b);
+
+  // An Earth event with first line a and second line b. Returns false after
+  // printing Error806 for line a.
+  bool earth_event(const StateStruct& a, const StateStruct& b, std::vector<std::vector<DmStructShip>>& dm_groups);
+
+  // Collections that no unloading closed.
+  const std::vector<DmStructShip>& current() const { return current_; }
+
+ private:
+  std::vector<DmStructShip> current_;
+};
+
+}  // namespace vestra
