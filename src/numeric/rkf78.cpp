@@ -1,0 +1,193 @@
+#include "numeric/rkf78.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "numeric/helpers.hpp"
+
+namespace RK {
+namespace {
+
+using C = RKF78Coefficients;
+
+constexpr double kCoincidence = 1e-14;                   // |t - tout| below it: nothing to integrate
+constexpr double kMinRelerr = 1.4440892098500627e-15;    // 2 * eps + 1e-15
+constexpr double kU26 = 5.773159728050814e-15;           // 26 * eps: smallest relative step
+constexpr double kErrorExponent = 0.125;                 // step factor 0.9 / esttol^0.125
+constexpr double kShrinkLimit = 43046721.0;              // 9^8: at or above it the factor is 0.1
+constexpr double kGrowthThreshold = 2.5657845139503485e-08;  // (0.9/8)^8: at or below it 5.0
+constexpr double kSafety = 0.9;
+constexpr double kMinFactor = 0.1;
+constexpr double kMaxFactor = 5.0;
+
+void write_state(FILE* fp, double t, const double* y, int n) {
+  std::fprintf(fp, "%22.14e", t);
+  for (int k = 0; k < n; ++k) std::fprintf(fp, "%24.14e", y[k]);
+  std::fprintf(fp, "\n");
+  std::fflush(fp);
+}
+
+// The error sum of component i from 0.0 in row order: K0 + K10 - K11 - K12.
+inline double error_sum(int i, int n, const double* K) {
+  double s = 0.0;
+  s = s + K[i];
+  s = s + K[10 * n + i];
+  s = s - K[11 * n + i];
+  s = s - K[12 * n + i];
+  return s;
+}
+
+}  // namespace
+
+void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
+               int n, double* K) {
+  for (int s = 1; s < 13; ++s) {
+    const double* b = C::RKFb[s];
+    for (int i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (int j = 0; j < s; ++j) sum = sum + b[j] * K[j * n + i];
+      y[i] = sum * h + y0[i];
+    }
+    f(t0 + C::RKFa[s] * h, y, K + s * n, par);
+  }
+  for (int i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < 13; ++j) sum = sum + C::RKFw[j] * K[j * n + i];
+    y[i] = sum * h + y0[i];
+  }
+}
+
+double RKF78ErrorTerm(int i, int n, double* K) { return C::RKFerr * error_sum(i, n, K); }
+
+int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n, double relerr,
+          double* abserr, int& iflag, double* work, int maxnfe, FILE* fp) {
+  // Nothing to integrate.
+  if (std::fabs(t - tout) < kCoincidence) {
+    iflag = 2 * iflag;
+    t = tout;
+    if (fp != nullptr) write_state(fp, t, y, n);
+    return 1;
+  }
+
+  if (n < 1 || relerr < 0.0 || ArrayMin(abserr, n) < 0.0 || iflag == 0 || iflag > 8 ||
+      iflag < -8) {
+    iflag = 8;
+    return 0;
+  }
+  if (iflag == 2 || iflag == -2 || iflag == 3 || iflag == 4) iflag = 0;
+  if (relerr < kMinRelerr) {
+    iflag = 3;
+    return 0;
+  }
+
+  double* K = work;
+  double* ynew = work + 13 * n;
+  // A long counter: the comparison with maxnfe stays defined for any bound.
+  long long nfe = 0;
+  if (iflag == 1 || iflag == -1) {
+    f(t, y, K, par);
+    nfe = 1;
+  }
+
+  // Initial step size.
+  double dt = tout - t;
+  double h = std::fabs(dt);
+  double tol = 0.0;
+  for (int k = 0; k < n; ++k) {
+    tol = Max(std::fabs(y[k]) * relerr, abserr[k]);
+    if (tol > 0.0 && std::pow(h, 8.0) * std::fabs(K[k]) > tol)
+      h = std::pow(tol / std::fabs(K[k]), kErrorExponent);
+  }
+  if (!(tol > 0.0)) h = 0.0;
+  h = Max(h, kU26 * Max(std::fabs(dt), std::fabs(t)));
+  h = CopySign(h, dt);
+
+  // Close to the target: one Euler step.
+  if (std::fabs(dt) <= kU26 * std::fabs(t)) {
+    for (int k = 0; k < n; ++k) y[k] = K[k] * dt + y[k];
+    f(tout, y, K, par);
+    t = tout;
+    iflag = 2;
+    return 0;
+  }
+
+  const double scale = 2.0 / relerr;
+  const double ae = scale * ArrayMin(abserr, n);
+  int lines = 0;
+
+  for (;;) {
+    dt = tout - t;
+    bool output = false;
+    if (2.0 * std::fabs(h) > std::fabs(dt)) {
+      if (std::fabs(h) >= std::fabs(dt)) {
+        h = dt;
+        output = true;
+      } else {
+        h = 0.5 * dt;  // look ahead: two steps to tout
+      }
+    }
+    if (nfe > maxnfe) {
+      iflag = 4;
+      return lines;
+    }
+    const double hmin = kU26 * std::fabs(t);
+    bool hfailed = false;
+
+    double esttol;
+    for (;;) {
+      RKF78Step(f, y, par, t, h, ynew, n, K);
+      nfe += 8;
+      double eeoet = 0.0;
+      for (int k = 0; k < n; ++k) {
+        const double et = (std::fabs(ynew[k]) + std::fabs(y[k])) + ae;
+        if (et <= 0.0) {
+          iflag = 5;
+          return lines;
+        }
+        const double ee = std::fabs(C::RKFerr * error_sum(k, n, K));
+        const double q = ee / et;
+        // A component that is not a number makes the whole estimate not a number.
+        if (q > eeoet || std::isnan(q)) eeoet = q;
+      }
+      esttol = eeoet * std::fabs(h) * scale;
+      if (esttol <= 1.0) break;  // accepted (an estimate that is not a number is not)
+
+      const double s = esttol >= kShrinkLimit ? kMinFactor
+                                              : kSafety / std::pow(esttol, kErrorExponent);
+      h = s * h;
+      // Ends also when the new step is not a number.
+      if (!(std::fabs(h) > hmin)) {
+        iflag = 6;
+        return lines;
+      }
+      hfailed = true;
+      output = false;
+    }
+
+    t = t + h;
+    for (int k = 0; k < n; ++k) y[k] = ynew[k];
+    f(t, y, K, par);
+    double s = esttol <= kGrowthThreshold ? kMaxFactor
+                                          : kSafety / std::pow(esttol, kErrorExponent);
+    if (hfailed) s = Min(1.0, s);
+    h = CopySign(Max(hmin, std::fabs(h) * s), h);
+    if (fp != nullptr) {
+      write_state(fp, t, y, n);
+      ++lines;
+    }
+
+    if (output) {
+      t = tout;
+      iflag = 2;
+      return lines;
+    }
+    if (iflag > 0) {
+      nfe += 1;
+      continue;
+    }
+    iflag = -2;
+    return lines;
+  }
+}
+
+}  // namespace RK
