@@ -1,0 +1,106 @@
+// Re-integration of one arc: a 100-day burn under daily thrust lines, with the
+// burn dynamics of the literal window scan and of the fast window search.
+// Counter "evaluations": derivative evaluations per verification of the arc.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/records.hpp"
+#include "trajectory/dynamics.hpp"
+#include "trajectory/reintegration.hpp"
+#include "trajectory/thrust_arc.hpp"
+
+namespace {
+
+long g_evaluations = 0;
+
+void counted_coast(double t, const double* x, double* dx, const double* p) {
+  ++g_evaluations;
+  TwoBodyDy(t, x, dx, p);
+}
+void counted_literal_burn(double t, const double* x, double* dx, const double* p) {
+  ++g_evaluations;
+  LowThrustDy(t, x, dx, p);
+}
+void counted_fast_burn(double t, const double* x, double* dx, const double* p) {
+  ++g_evaluations;
+  vestra::LowThrustDyFast(t, x, dx, p);
+}
+
+const vestra::ArcDynamics kCountedLiteral{&counted_coast, &counted_literal_burn};
+const vestra::ArcDynamics kCountedFast{&counted_coast, &counted_fast_burn};
+
+// Two days of coast, a burn of `days` daily lines whose thrust turns once in 40
+// days, three days of coast; the following event holds the integrated state.
+BurningArc daily_burn_record(int days) {
+  constexpr double start = 65000.3;  // MJD
+  BurningArc arc;
+  arc.state_start.line = 1;
+  arc.state_start.epoch = start;
+  arc.state_start.r[0] = 1.02e8;
+  arc.state_start.r[1] = -1.11e8;
+  arc.state_start.r[2] = 2.5e6;
+  arc.state_start.v[0] = 21.3;
+  arc.state_start.v[1] = 19.1;
+  arc.state_start.v[2] = -0.4;
+  arc.state_start.mass = 2500.0;
+  const double first = start + 2.0;
+  arc.thrust_epochs.push_back(first);
+  arc.thrust.push_back({0.0, 0.0, 0.0});
+  for (int k = 0; k <= days; ++k) {
+    const double a = 2.0 * 3.141592653589793 * k / 40.0;
+    arc.thrust_epochs.push_back(first + k);
+    arc.thrust.push_back({0.4 * std::cos(a), 0.4 * std::sin(a), 0.02});
+  }
+  arc.thrust_epochs.push_back(first + days);
+  arc.thrust.push_back({0.0, 0.0, 0.0});
+  arc.first_thrust_line = arc.state_start.line + 1;
+  arc.last_thrust_line = arc.state_start.line + static_cast<int>(arc.thrust.size());
+  arc.state_end.line = arc.last_thrust_line + 1;
+  arc.state_end.epoch = first + days + 3.0;
+
+  double end[7];
+  vestra::integrate_arc(arc, end);
+  for (int k = 0; k < 3; ++k) {
+    arc.state_end.r[k] = end[k];
+    arc.state_end.v[k] = end[3 + k];
+  }
+  arc.state_end.mass = end[6];
+  return arc;
+}
+
+void run_verification(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
+  const BurningArc arc = daily_burn_record(100);
+  int num_burns = 0;
+  std::vector<int> firsts, lasts;
+  Test_LowThrustData(arc, num_burns, firsts, lasts);
+  g_evaluations = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vestra::verify_arc(arc, num_burns, firsts, lasts, dynamics));
+  }
+  state.counters["evaluations"] =
+      benchmark::Counter(static_cast<double>(g_evaluations), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Reintegration100DayBurnLiteral(benchmark::State& state) { run_verification(state, kCountedLiteral); }
+void BM_Reintegration100DayBurnFast(benchmark::State& state) { run_verification(state, kCountedFast); }
+
+// The verifier's own entry point, thrust-line checks included.
+void BM_TestLowThrustRKF78DailyBurn(benchmark::State& state) {
+  const BurningArc arc = daily_burn_record(static_cast<int>(state.range(0)));
+  int num_burns = 0;
+  std::vector<int> firsts, lasts;
+  for (auto _ : state) {
+    Test_LowThrustData(arc, num_burns, firsts, lasts);
+    benchmark::DoNotOptimize(Test_LowThrust_RKF78(arc, num_burns, firsts, lasts));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(arc.thrust.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reintegration100DayBurnLiteral);
+BENCHMARK(BM_Reintegration100DayBurnFast);
+BENCHMARK(BM_TestLowThrustRKF78DailyBurn)->Arg(100)->Arg(1000);
