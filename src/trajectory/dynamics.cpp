@@ -185,6 +185,15 @@ void mark_burn_table(double* p) {
   p[4 * n + 2] = ascending ? 1.0 : 0.0;
 }
 
+int burn_window_start(double t, const double* p) {
+  if (!(p[1] >= 1.0)) return 0;
+  const int n = static_cast<int>(p[1]);
+  if (n <= kThrustOrder + 1) return 0;
+  const double* e = p + 2;
+  const int k = p[4 * n + 2] == 1.0 ? straddle_bisect(e, n, t) : straddle_scan(e, n, t);
+  return window_start(k, n);
+}
+
 void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
   if (!(p[1] >= 1.0)) {  // no profile point
     fill_nan(dx);
@@ -205,8 +214,7 @@ void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
   } else if (n <= kThrustOrder + 1) {
     lagrange3(e, tables, n, t, thrust);
   } else {
-    const int k = p[4 * n + 2] == 1.0 ? straddle_bisect(e, n, t) : straddle_scan(e, n, t);
-    const int start = window_start(k, n);
+    const int start = burn_window_start(t, p);
     const double* const window[3] = {tables[0] + start, tables[1] + start, tables[2] + start};
     lagrange3(e + start, window, kThrustOrder + 1, t, thrust);
   }

@@ -43,4 +43,9 @@ void mark_burn_table(double* p);
 // marked 1.0 the window is found by bisection, otherwise by the scan.
 void LowThrustDyFast(double t, const double* x, double* dx, const double* p);
 
+// The first profile index of the interpolation window LowThrustDyFast uses at t
+// on a marked array (0 when the profile has at most four points): always the
+// window the scan of the interpolation picks.
+int burn_window_start(double t, const double* p);
+
 }  // namespace vestra
