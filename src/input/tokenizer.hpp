@@ -7,6 +7,9 @@
 // first. A line is trimmed, split at tabs, and each tab-separated piece is
 // split again at spaces; so a tab followed by a space inserts a "ROOT" field.
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,16 +57,60 @@ constexpr std::string_view trim_view(std::string_view text) {
 // True when text is empty or every character of it is whitespace.
 constexpr bool is_blank(std::string_view text) { return trim_view(text).empty(); }
 
+// The first space or tab at or after p, or e. Eight bytes at a time: a byte
+// equal to c makes (x ^ c) zero, and the lowest zero byte of a word v is the
+// lowest byte flagged by (v - 0x01..01) & ~v & 0x80..80.
+inline const char* find_space_or_tab(const char* p, const char* e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    while (e - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, sizeof x);
+      const std::uint64_t s = x ^ (kOnes * ' ');
+      const std::uint64_t t = x ^ (kOnes * '\t');
+      const std::uint64_t z = ((s - kOnes) & ~s & kHigh) | ((t - kOnes) & ~t & kHigh);
+      if (z) return p + (std::countr_zero(z) >> 3);
+      p += 8;
+    }
+  }
+  while (p != e && *p != ' ' && *p != '\t') ++p;
+  return p;
+}
+
 // Fields of a trimmed line (split at tabs, then at spaces). Stores the first
 // `capacity` fields into fields and returns how many there are in all. The
 // views point into line, or at kRootField.
+//
+// One pass gives the same fields as the two splits: a field is a run of
+// characters that are neither tab nor space, and a tab-separated piece that
+// begins with a space (also one of spaces only) adds "ROOT" where it begins.
 inline int tokenize_line(std::string_view line, std::string_view* fields, int capacity) {
   int count = 0;
   auto emit = [&](std::string_view token) {
     if (count < capacity) fields[count] = token;
     ++count;
   };
-  for_each_token(line, '\t', [&](std::string_view piece) { for_each_token(piece, ' ', emit); });
+  const char* p = line.data();
+  const char* const e = p + line.size();
+  if (p != e && *p == '\t') emit(kRootField);
+  bool piece_start = true;
+  while (p != e) {
+    const char c = *p;
+    if (c == '\t') {
+      piece_start = true;
+      ++p;
+    } else if (c == ' ') {
+      if (piece_start) emit(kRootField);
+      piece_start = false;
+      ++p;
+    } else {
+      piece_start = false;
+      const char* start = p;
+      p = find_space_or_tab(p, e);
+      emit(std::string_view(start, static_cast<std::size_t>(p - start)));
+    }
+  }
   return count;
 }
 

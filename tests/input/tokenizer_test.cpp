@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST(TokenizeLine, CountsFieldsBeyondTheCapacity) {
   EXPECT_EQ(vestra::tokenize_line("a b c d", f, 2), 4);
   EXPECT_EQ(f[0], "a");
   EXPECT_EQ(f[1], "b");
+}
+
+// The one-pass line tokenizer against the two splits it stands for, on random
+// texts of tabs, spaces, other control bytes and letters, of every length
+// around the eight-byte words it scans.
+TEST(TokenizeLine, EqualsSplittingAtTabsThenSpaces) {
+  std::mt19937 rng(5);
+  const char alphabet[] = {' ', ' ', '\t', 'a', 'b', '7', '.', '\v', '\r', '\f', '\0', '\x80', '\xff', '!'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = rng() % 40;
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % sizeof alphabet];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    Tokens expected;
+    for (const auto& piece : split(text, "\t")) {
+      for (const auto& token : split(piece, " ")) expected.push_back(token);
+    }
+    std::string_view f[64];
+    const int count = vestra::tokenize_line(text, f, 64);
+    ASSERT_EQ(count, static_cast<int>(expected.size()));
+    for (int i = 0; i < count; ++i) ASSERT_EQ(std::string(f[i]), expected[static_cast<std::size_t>(i)]);
+  }
 }
 
 TEST(Trim, RemovesTheSixWhitespaceCharactersAtBothEnds) {

@@ -1,0 +1,69 @@
+// Reading the solution file: a full-size file of thrust arcs, and many
+// two-line ships (linear in the number of lines).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench_files.hpp"
+#include "input/input_constants.hpp"
+#include "input/line_reader.hpp"
+#include "input/solution_reader.hpp"
+
+namespace {
+
+std::int64_t count_lines(const std::filesystem::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::int64_t n = 1;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) n += c == '\n';
+  std::fclose(f);
+  return n;
+}
+
+void read_file(benchmark::State& state, const std::filesystem::path& file) {
+  const std::int64_t lines = count_lines(file);
+  int ships_read = 0;
+  for (auto _ : state) {
+    std::vector<ShipClass> ships;
+    int n = 0;
+    if (!ReadSolutionFile(ships, n, file.c_str())) state.SkipWithError("the file did not read");
+    ships_read = n;
+    benchmark::DoNotOptimize(ships.data());
+  }
+  state.counters["ships"] = ships_read;
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(vestra::bench::file_size(file)));
+}
+
+// About 14 MB: 600 ships of 10 rendezvous with 30 thrust lines before each.
+void BM_ReadSolutionFile_Large(benchmark::State& state) { read_file(state, vestra::bench::solution_file(600, 10, 30)); }
+BENCHMARK(BM_ReadSolutionFile_Large)->Unit(benchmark::kMillisecond);
+
+// Ships of two lines only: the ship ranges and building are linear.
+void BM_ReadSolutionFile_TwoLineShips(benchmark::State& state) {
+  read_file(state, vestra::bench::solution_file(static_cast<int>(state.range(0)), 0, 0));
+}
+BENCHMARK(BM_ReadSolutionFile_TwoLineShips)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The line splitting alone, for comparison.
+void BM_LineReaderOnly(benchmark::State& state) {
+  const auto file = vestra::bench::solution_file(600, 10, 30);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    vestra::input::LineReader reader(f, vestra::input::kReadBlockBytes, vestra::input::kMaxLineBytes);
+    vestra::input::LineReader::Line line;
+    std::size_t total = 0;
+    while (reader.next(line)) total += line.text.size();
+    benchmark::DoNotOptimize(total);
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(vestra::bench::file_size(file)));
+}
+BENCHMARK(BM_LineReaderOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
