@@ -8,7 +8,8 @@
 // points: the first interval [x[k], x[k+1]] with (x[k] - t) * (x[k+1] - t) <= 0
 // is placed second in the window, shifted inward at the ends of the table; a t
 // that no interval holds uses the last window. Tables of at most order + 1
-// points are used whole. y has at least as many entries as x.
+// points are used whole. y has at least as many entries as x. An empty table or
+// a negative order has nothing to interpolate and gives NaN.
 double LagInterp(const std::vector<double>& x, const std::vector<double>& y, int order, double t);
 
 // Interpolates over the first order + 1 points of (x, y), whatever t is.
