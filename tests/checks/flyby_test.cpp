@@ -207,6 +207,8 @@ TEST_F(FlybyChecks, PlanetPositionLimit) {
        ""},
       {"each line at its own epoch", -3, [](FlybyClass& f) { f.state_2 = at_body(-3, kEpoch + 3.0, 1.0, kLine2); },
        ""},
+      {"NaN position of the second line", -2, [](FlybyClass& f) { f.state_2.r[2] = kNaN; }, said(k604, 22, kPlanet)},
+      {"NaN epoch of the first line", -4, [](FlybyClass& f) { f.state_1.epoch = kNaN; }, said(k604, 21, kPlanet)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
