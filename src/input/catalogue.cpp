@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,17 @@ namespace {
 class TokenReader {
  public:
   TokenReader(std::FILE* file, std::size_t block_bytes)
-      : file_(file), buffer_(block_bytes == 0 ? 1 : block_bytes) {}
+      : file_(file),
+        capacity_(block_bytes == 0 ? 1 : block_bytes),
+        buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
   // Skips everything up to and including the first line feed.
   void skip_line() {
     for (;;) {
       if (pos_ == len_ && !refill()) return;
-      const void* nl = std::memchr(buffer_.data() + pos_, '\n', len_ - pos_);
+      const void* nl = std::memchr(buffer_.get() + pos_, '\n', len_ - pos_);
       if (nl) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get()) + 1;
         return;
       }
       pos_ = len_;
@@ -45,15 +48,15 @@ class TokenReader {
     const std::size_t start = pos_;
     while (pos_ != len_ && !is_c_space(buffer_[pos_])) ++pos_;
     if (pos_ != len_) {
-      token = std::string_view(buffer_.data() + start, pos_ - start);
+      token = std::string_view(buffer_.get() + start, pos_ - start);
       return true;
     }
     // The token reaches the end of the block: carry it over.
-    carry_.assign(buffer_.data() + start, pos_ - start);
+    carry_.assign(buffer_.get() + start, pos_ - start);
     while (refill()) {
       const std::size_t from = pos_;
       while (pos_ != len_ && !is_c_space(buffer_[pos_])) ++pos_;
-      carry_.append(buffer_.data() + from, pos_ - from);
+      carry_.append(buffer_.get() + from, pos_ - from);
       if (pos_ != len_) break;
     }
     token = carry_;
@@ -63,12 +66,13 @@ class TokenReader {
  private:
   bool refill() {
     pos_ = 0;
-    len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    len_ = std::fread(buffer_.get(), 1, capacity_, file_);
     return len_ != 0;
   }
 
   std::FILE* file_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   std::string carry_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;

@@ -21,17 +21,18 @@ LineReader::LineReader(std::FILE* file, std::size_t block_bytes, std::size_t max
     : file_(file),
       block_(block_bytes == 0 ? 1 : block_bytes),
       max_line_(max_line_bytes),
-      buffer_(max_line_ + 1 + block_) {}
+      capacity_(max_line_ + 1 + block_),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 bool LineReader::refill() {
   if (pos_ != 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
     len_ -= pos_;
     scan_ -= pos_;
     pos_ = 0;
   }
-  const std::size_t room = buffer_.size() - len_;
-  const std::size_t n = std::fread(buffer_.data() + len_, 1, room < block_ ? room : block_, file_);
+  const std::size_t room = capacity_ - len_;
+  const std::size_t n = std::fread(buffer_.get() + len_, 1, room < block_ ? room : block_, file_);
   if (n == 0) {
     eof_ = true;
     return false;
@@ -48,13 +49,14 @@ bool LineReader::has_data() {
 bool LineReader::next(Line& line) {
   if (done_) return false;
   for (;;) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* nl = scan_ < len_ ? std::memchr(base + scan_, '\n', len_ - scan_) : nullptr;
     if (nl) {
       const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
       if (end - pos_ > max_line_) {
         line = Line{std::string_view(), true, all_space(base + pos_, base + end)};
         pos_ = scan_ = end + 1;
+        done_ = true;
         return true;
       }
       line = Line{std::string_view(base + pos_, end - pos_), false, false};
@@ -76,25 +78,23 @@ bool LineReader::next(Line& line) {
   }
 }
 
+// A line too long ends the reading. Its verdict is known at its first byte
+// that is not whitespace, so only a blank start is streamed past, block by
+// block, until that byte, the line feed or the end of the file.
 void LineReader::skip_long_line(Line& line) {
-  bool blank = all_space(buffer_.data() + pos_, buffer_.data() + len_);
+  bool blank = all_space(buffer_.get() + pos_, buffer_.get() + len_);
+  done_ = true;
   pos_ = scan_ = len_ = 0;
-  for (;;) {
-    const std::size_t n = std::fread(buffer_.data(), 1, block_, file_);
+  while (blank) {
+    const std::size_t n = std::fread(buffer_.get(), 1, block_, file_);
     if (n == 0) {
       eof_ = true;
-      done_ = true;
       break;
     }
-    const char* base = buffer_.data();
+    const char* base = buffer_.get();
     const void* nl = std::memchr(base, '\n', n);
-    const char* end = nl ? static_cast<const char*>(nl) : base + n;
-    if (blank) blank = all_space(base, end);
-    if (nl) {
-      pos_ = scan_ = static_cast<std::size_t>(end - base) + 1;
-      len_ = n;
-      break;
-    }
+    blank = all_space(base, nl ? static_cast<const char*>(nl) : base + n);
+    if (nl) break;
   }
   line = Line{std::string_view(), true, blank};
 }

@@ -4,13 +4,14 @@
 // The lines are the pieces between line feeds, and the piece after the last
 // line feed is always one more line: a file that ends with a line feed yields a
 // final empty line, as a loop of "getline while not at the end" sees it. A line
-// longer than the limit is not kept: the reader streams past it and tells
-// whether it held anything but whitespace.
+// longer than the limit is not kept: the reader tells whether it held anything
+// but whitespace, reading no further than needed to know, and returns no line
+// after it.
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace vestra::input {
 
@@ -38,7 +39,8 @@ class LineReader {
   std::FILE* file_;
   std::size_t block_;
   std::size_t max_line_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   std::size_t pos_ = 0;   // start of the unread text
   std::size_t scan_ = 0;  // bytes before this hold no line feed after pos_
   std::size_t len_ = 0;   // end of the buffered text

@@ -213,6 +213,15 @@ TEST(ReaderE2E, MissingSolutionFileIsErrorA01WithStatus1) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST(ReaderE2E, AnEndlessSolutionFileEndsAtItsFirstLine) {
+  SolutionDir dir("");
+  std::filesystem::remove(dir / "Result.txt");
+  std::filesystem::create_symlink("/dev/zero", dir / "Result.txt");
+  const auto r = dir.run();
+  EXPECT_EQ(r.out, count(1));
+  EXPECT_EQ(r.status, 0);
+}
+
 // The catalogue's failures come before the solution file is opened: the
 // folder's Result.txt is missing or empty, which would print its own line.
 TEST(ReaderE2E, MissingCatalogueIsErrorA00WithStatus1) {

@@ -569,6 +569,21 @@ TEST(ReadSolutionFile, ALineOfTenMegabytesFailsTheFieldCount) {
   EXPECT_EQ(r.outcome.out, "ErrorA09. File Format Error on the line 3: The number of data in this line is unreasonable.\n");
 }
 
+// An endless line: the verdict comes at its first bytes.
+TEST(ReadSolutionFile, AnEndlessLineFailsWithoutBeingRead) {
+  vestra::testing::TempDir dir;
+  const auto file = dir / "Result.txt";
+  std::filesystem::create_symlink("/dev/zero", file);
+  for (const ReaderLimits& limits : {ReaderLimits{}, small_limits()}) {
+    std::vector<ShipClass> ships;
+    int n = 0;
+    const auto o = vestra::testing::capture(
+        [&] { return vestra::input::read_solution_file(ships, n, file.c_str(), limits); });
+    EXPECT_EQ(o.out, "ErrorA09. File Format Error on the line 1: The number of data in this line is unreasonable.\n");
+    EXPECT_FALSE(o.result);
+  }
+}
+
 // A million two-line ships: read in linear time (the benchmark measures it);
 // here the records.
 TEST(ReadSolutionFile, ManyTwoLineShips) {
