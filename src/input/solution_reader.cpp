@@ -113,9 +113,10 @@ bool Reader::read(std::FILE* file, const ReaderLimits& limits, FileCloser& close
   return true;
 }
 
-// Checks 3 to 10 and the finite-value check of one line, then keeps its values.
-// A line too long, one holding a NUL byte and one past the line limit fail the
-// field count. On a failure prints the message and returns false.
+// The checks of one line, in order: blank, length, field count, event ID, ship
+// ID, epoch range, finite values; then keeps its values. A line holding a NUL
+// byte and one past the line limit fail the field count. On a failure prints
+// the message and returns false.
 bool Reader::read_line(std::string_view text, std::int64_t index, std::int64_t max_lines) {
   const std::string_view trimmed = trim_view(text);
   if (trimmed.empty()) {
@@ -188,7 +189,7 @@ bool Reader::read_line(std::string_view text, std::int64_t index, std::int64_t m
   return true;
 }
 
-// Checks 13 to 16 for one kind: an even count, then each pair on two adjacent
+// The pairing of one kind of event line: an even count, then each pair on two adjacent
 // lines (and, for rendezvous, with one asteroid ID).
 bool Reader::check_pairs(const KindList& list, std::string_view odd, const msg::Message& broken,
                          bool same_id) const {
