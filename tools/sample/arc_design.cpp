@@ -10,7 +10,6 @@ namespace {
 
 inline constexpr double kThrustLimit = 0.58;       // N, largest thrust written (0.6 N allowed)
 inline constexpr double kMinTargetedArc = 30.0;    // days
-inline constexpr double kCorrectionMin = 40.0;     // days, shortest correction burn
 inline constexpr double kPieceLength = 110.0;      // days, longest free burn
 
 // The free thrust of one burn: magnitude, turn period (days), phase (rad).
@@ -154,6 +153,7 @@ FlownArc fly_targeted(const StateStruct& start, double end_epoch, const RV& targ
     throw GenerationError{"an arc that must reach a given state is too short"};
   }
   const Layout layout = lay_out(start.epoch, end_epoch, true, style, rng);
+  if (layout.pieces.empty()) throw GenerationError{"an arc that must reach a given state has no burn"};
   FlownArc arc;
   // Tries: the planned bumps; the widest bumps; the free thrust reduced; no free thrust.
   const double scales[4] = {1.0, 1.0, 0.4, 0.0};
@@ -169,7 +169,7 @@ FlownArc fly_targeted(const StateStruct& start, double end_epoch, const RV& targ
     corr.base = prof.thrust;
     const double len = cp.duration;
     const double widest = 0.5 * (len - 1.5);
-    const double width = attempt == 0 ? std::clamp(0.28 * len, 5.0, std::min(20.0, widest)) : widest;
+    const double width = attempt == 0 ? std::min(std::max(0.28 * len, 5.0), std::min(20.0, widest)) : widest;
     corr.a_start = cp.start + 0.5;
     corr.a_width = width;
     corr.b_width = width;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "trajectory/reintegration.hpp"
 
@@ -168,15 +167,8 @@ TargetResult target_arc(const StateStruct& start, const std::vector<Burn>& pre, 
     return integrate_from(sub_start, {corr.with(c)}, end_epoch);
   };
 
-  static const bool debug = std::getenv("VESTRA_SAMPLE_DEBUG") != nullptr;
-  auto show = [&](const char* what, const StateStruct& s) {
-    if (!debug) return;
-    const RV e = rv_of(s);
-    std::fprintf(stderr, "  %s: dr %.3g km dv %.3g km/s\n", what, norm(e.r - target.r), norm(e.v - target.v));
-  };
   std::array<double, 6> c{};
   StateStruct end = evaluate(c);
-  show("start", end);
   std::array<std::array<double, 6>, 6> J{};
   bool have_jacobian = false;
   for (int it = 0; it < kMaxIterations && !converged(end, target); ++it) {
@@ -196,10 +188,8 @@ TargetResult target_arc(const StateStruct& start, const std::vector<Burn>& pre, 
     std::array<double, 6> dc{};
     if (!solve6(J, minus_r, dc)) return result;
     for (int k = 0; k < 6; ++k) c[k] += dc[k];
-    if (debug) std::fprintf(stderr, "  peak %.3f N\n", peak_thrust({corr.with(c)}));
     if (!(peak_thrust({corr.with(c)}) <= thrust_limit)) return result;
     end = evaluate(c);
-    show("step", end);
   }
   if (!converged(end, target)) return result;
 
