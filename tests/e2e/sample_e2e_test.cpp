@@ -175,25 +175,73 @@ TEST(SampleE2E, UsageMistakesEndWithStatusTwo) {
   EXPECT_FALSE(fs::exists(dir / kSolution));
 }
 
-TEST(SampleE2E, ReducedLargeSampleVerifies) {
-  TempDir dir;
-  const RunResult gen = generate(dir.path(), "large", {"--ships", "4", "--years", "5", "--seed", "2"});
-  ASSERT_EQ(gen.status, 0) << gen.out;
-  const RunResult r = vestra::testing::run_verifier_in(dir.path());
-  EXPECT_EQ(r.status, 0);
-  // The summary repeats the score file: its count and the sum of its masses.
-  const std::vector<std::string> score = split_lines(read_file(dir / "ScoreData.txt"));
-  ASSERT_GE(score.size(), 2u);
-  const int entries = std::atoi(score[0].c_str());
-  EXPECT_GE(entries, 8);
-  ASSERT_EQ(score.size(), static_cast<std::size_t>(entries) + 2);
-  double total = 0.0;
-  for (int k = 1; k <= entries; ++k) total += std::strtod(fields(score[k]).at(1).c_str(), nullptr);
-  char mass[64];
-  std::snprintf(mass, sizeof mass, "%g", total);
-  EXPECT_EQ(r.out, summary(4, entries, mass));
-  // Four ships need about 173 kg each for the fleet rule.
-  EXPECT_GT(total, 4 * 250.0 * std::log(2.0));
+// The share of the flight days under thrust: burn spans (opening to closing
+// line) over the days from each ship's launch to its last event.
+double thrust_share(const std::vector<std::string>& lines) {
+  double burning = 0.0;
+  double flight = 0.0;
+  double launch = 0.0;
+  double last_event = 0.0;
+  double opening = 0.0;
+  bool in_burn = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::vector<std::string> f = fields(lines[k]);
+    const double t = std::strtod(f.at(2).c_str(), nullptr);
+    if (f.size() == 10) {
+      if (f[1] == "0") {
+        flight += last_event - launch;
+        launch = t;
+      }
+      last_event = t;
+      continue;
+    }
+    const bool zero = std::strtod(f[3].c_str(), nullptr) == 0.0 && std::strtod(f[4].c_str(), nullptr) == 0.0 &&
+                      std::strtod(f[5].c_str(), nullptr) == 0.0;
+    if (!in_burn) {
+      // The opening line; the line after it is the first profile point.
+      in_burn = true;
+      opening = t;
+      ++k;
+    } else if (zero) {
+      in_burn = false;
+      burning += t - opening;
+    }
+  }
+  flight += last_event - launch;
+  return burning / flight;
+}
+
+struct LargeCase {
+  int ships;
+  int years;
+  double share;
+};
+
+TEST(SampleE2E, ReducedLargeSamplesVerify) {
+  for (const LargeCase& lc : {LargeCase{4, 5, 0.85}, LargeCase{1, 2, 0.3}, LargeCase{3, 4, 0.95}}) {
+    SCOPED_TRACE(std::to_string(lc.ships) + " ships, " + std::to_string(lc.years) + " years");
+    TempDir dir;
+    const RunResult gen = generate(dir.path(), "large",
+                                   {"--ships", std::to_string(lc.ships), "--years", std::to_string(lc.years),
+                                    "--thrust-share", g17(lc.share), "--seed", "2"});
+    ASSERT_EQ(gen.status, 0) << gen.out;
+    const RunResult r = vestra::testing::run_verifier_in(dir.path());
+    EXPECT_EQ(r.status, 0);
+    // The summary repeats the score file: its count and the sum of its masses.
+    const std::vector<std::string> score = split_lines(read_file(dir / "ScoreData.txt"));
+    ASSERT_GE(score.size(), 2u);
+    const int entries = std::atoi(score[0].c_str());
+    EXPECT_GE(entries, 3 * lc.ships);
+    ASSERT_EQ(score.size(), static_cast<std::size_t>(entries) + 2);
+    double total = 0.0;
+    for (int k = 1; k <= entries; ++k) total += std::strtod(fields(score[k]).at(1).c_str(), nullptr);
+    char mass[64];
+    std::snprintf(mass, sizeof mass, "%g", total);
+    EXPECT_EQ(r.out, summary(lc.ships, entries, mass));
+    // Enough resources for the fleet rule 2 exp(0.004 M / ships) >= ships.
+    EXPECT_GE(2.0 * std::exp(0.004 * total / lc.ships), lc.ships);
+    EXPECT_NEAR(thrust_share(split_lines(read_file(dir / kSolution))), lc.share, 0.12);
+  }
 }
 
 // ---- the mining sample and its edits ----

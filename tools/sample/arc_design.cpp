@@ -53,7 +53,7 @@ Layout lay_out(double t0, double t1, bool targeted, const ArcStyle& style, Rng& 
   Layout layout;
   const double length = t1 - t0;
   double total = style.share * length;
-  if (targeted) total = std::max(total, std::min(length - 4.0, 50.0));
+  if (targeted) total = std::max(total, std::min(length - 4.0, 30.0));
   total = std::min(total, length - 2.0);
   if (total < 3.0) return layout;  // too short to burn
   const double slack = length - total;
@@ -107,10 +107,11 @@ Vec3 spin_thrust(const RV& ref, const Piece& piece, double t) {
   const Vec3 b = unit(cross(unit(ref.v), n));
   const double u = t - piece.start;
   const double theta = piece.spin.phase + 6.283185307179586 * u / piece.spin.period;
-  // The magnitude rises and falls as sin^2 over the burn: with two or more whole
-  // turns the velocity change of the burn then cancels out.
+  // The magnitude rises and falls as sin^2 over the burn (from a small start, so
+  // that no profile point is zero): with two or more whole turns the velocity
+  // change of the burn then cancels out.
   const double s = std::sin(3.141592653589793 * std::clamp(u / piece.duration, 0.0, 1.0));
-  const double envelope = s * s;
+  const double envelope = 0.03 + 0.97 * (s * s);
   return (piece.spin.magnitude * envelope) * (std::cos(theta) * n + std::sin(theta) * b);
 }
 

@@ -188,9 +188,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "%s sample in %s: %d ships, %d lines (%d thrust lines), %d miners left, %d collections, "
-                  "%d unloadings, %d flybys, %.6g kg of resources, %.0f%% of the flight days under thrust, %.2f s\n",
+                  "%d Earth returns (%d unloading resources), %d flybys of Venus, %.6g kg of resources, "
+                  "%.0f%% of the flight days under thrust, %.2f s\n",
                   options.scenario.c_str(), options.out.string().c_str(), s.ships, s.lines, s.thrust_lines,
-                  s.deployments, s.collections, s.unloadings, s.flybys, s.resources,
+                  s.deployments, s.collections, s.earth_events, s.unloadings, s.flybys, s.resources,
                   s.flight_days > 0.0 ? 100.0 * s.thrust_days / s.flight_days : 0.0, seconds);
     out << buf;
   } catch (const GenerationError& e) {

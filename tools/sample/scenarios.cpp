@@ -224,6 +224,7 @@ Sample make_mining(std::uint64_t seed) {
   a = fly_targeted(ship.now(), t2, rv_of(home), style, rng);
   ship.add_event(a.burns, kEarthId, a.arrival,
                  make_state(t2, rv_of(home).r, leg.v_dep, a.arrival.mass - collected));
+  sample.stats.earth_events += 1;
   sample.stats.unloadings += 1;
   sample.stats.resources += collected;
   sample.stats.integrations += a.integrations;
@@ -347,6 +348,7 @@ Sample make_large(std::uint64_t seed, const LargeOptions& opt) {
       const StateStruct home = departure(t_home, vinf, 0.0);
       FlownArc a = fly_targeted(ship.now(), t_home, rv_of(home), style, rng);
       ship.add_event(a.burns, kEarthId, a.arrival, with_mass(home, a.arrival.mass - on_board));
+      sample.stats.earth_events += 1;
       if (on_board > 0.0) sample.stats.unloadings += 1;
       sample.stats.resources += on_board;
       sample.stats.integrations += a.integrations;

@@ -22,7 +22,8 @@ struct SampleStats {
   int thrust_lines = 0;
   int deployments = 0;
   int collections = 0;
-  int unloadings = 0;       // unloadings at Earth that carry resources
+  int earth_events = 0;     // Earth events after the launch (all slow enough to unload)
+  int unloadings = 0;       // of them, those that unload resources
   int flybys = 0;           // Venus, Mars and plain Earth flybys
   double resources = 0.0;   // kg collected and unloaded
   double thrust_days = 0.0;
