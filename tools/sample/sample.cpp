@@ -189,10 +189,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     std::snprintf(buf, sizeof buf,
                   "%s sample in %s: %d ships, %d lines (%d thrust lines), %d miners left, %d collections, "
                   "%d Earth returns (%d unloading resources), %d flybys of Venus, %.6g kg of resources, "
-                  "%.0f%% of the flight days under thrust, %.2f s\n",
+                  "%.0f%% of the flight days under thrust; %lld arc integrations in %.2f s\n",
                   options.scenario.c_str(), options.out.string().c_str(), s.ships, s.lines, s.thrust_lines,
                   s.deployments, s.collections, s.earth_events, s.unloadings, s.flybys, s.resources,
-                  s.flight_days > 0.0 ? 100.0 * s.thrust_days / s.flight_days : 0.0, seconds);
+                  s.flight_days > 0.0 ? 100.0 * s.thrust_days / s.flight_days : 0.0, s.integrations, seconds);
     out << buf;
   } catch (const GenerationError& e) {
     err << "vestra-sample: " << e.what << "\n";

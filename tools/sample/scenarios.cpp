@@ -208,6 +208,7 @@ Sample make_mining(std::uint64_t seed) {
   place_asteroid(first, a.arrival, rng);
   ship.add_event(a.burns, first, a.arrival, with_mass(a.arrival, a.arrival.mass - kMinerMass));
   sample.stats.deployments += 1;
+  sample.stats.integrations += a.integrations;
 
   // Its resources a little over a year later.
   const double t_collect = closest_epoch(first, nominal, t_deploy + kYear + 0.2, t_deploy + kYear + 12.0);
@@ -232,6 +233,7 @@ Sample make_mining(std::uint64_t seed) {
   // The coast to Venus and the flyby, turning the excess velocity about Venus's
   // velocity (which keeps the heliocentric speed).
   const StateStruct at_venus = integrate_from(ship.now(), {}, leg.t_arr);
+  sample.stats.integrations += 1;
   const RV venus = body_state(kVenusId, leg.t_arr);
   if (!(norm(rv_of(at_venus).r - venus.r) < 50.0)) throw GenerationError{"the Venus transfer misses Venus"};
   const Vec3 vinf_in = rv_of(at_venus).v - venus.v;
@@ -257,6 +259,7 @@ Sample make_mining(std::uint64_t seed) {
   place_asteroid(second, a.arrival, rng);
   ship.add_event(a.burns, second, a.arrival, with_mass(a.arrival, a.arrival.mass - kMinerMass));
   sample.stats.deployments += 1;
+  sample.stats.integrations += a.integrations;
   if (!(ship.now().mass >= kMinFinalMass + 50.0)) throw GenerationError{"the ship ends too light"};
 
   count_ship(ship, sample, t0, t_last);
