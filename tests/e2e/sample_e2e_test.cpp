@@ -421,7 +421,7 @@ TEST_F(MiningSample, EditsFailWithTheMessageOfTheRuleTheyBreak) {
   const int opening = 2;  // the first burn opens right after the launch
   ASSERT_EQ(fields(lines_[opening]).size(), 6u);
   ASSERT_EQ(field(lines_[opening], 3), 0.0);
-  ASSERT_EQ(field(lines_[opening + 5], 2) - field(lines_[opening + 4], 2), 1.0);
+  ASSERT_NEAR(field(lines_[opening + 5], 2) - field(lines_[opening + 4], 2), 1.0, 1e-8);
   int diver_first = 0;
   int diver_lines = 0;
 
