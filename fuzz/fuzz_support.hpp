@@ -1,13 +1,17 @@
 #pragma once
-// Shared by the fuzz targets: the input goes through a real file (the readers open
-// files by name), messages are dropped, and a fatal end unwinds to the target.
+// Shared by the fuzz targets: messages are collected per input, a fatal end
+// unwinds to the target, an input reaches the readers as a stream in memory or
+// as a real file, and a broken invariant stops the fuzzer with its reason.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numeric/report.hpp"
 
@@ -17,23 +21,69 @@ struct Ended {
   int status;
 };
 
-inline void drop_line(std::string_view) {}
+// The lines printed while the current input runs.
+inline std::vector<std::string>& messages() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+inline void collect_line(std::string_view text) { messages().emplace_back(text); }
 [[noreturn]] inline void unwind(int status) { throw Ended{status}; }
 
 inline void install() {
-  report::set_sink(&drop_line);
+  report::set_sink(&collect_line);
   report::set_exit_handler(&unwind);
 }
 
-// A file of this process holding the bytes.
-inline const std::string& write_input(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/vestra-fuzz-" + std::to_string(getpid()) + ".txt";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+// A broken invariant: print it and abort, which libFuzzer reports as a crash
+// and saves the input.
+[[noreturn]] inline void fault(const char* what) {
+  std::fprintf(stderr, "vestra fuzz invariant broken: %s\n", what);
+  for (const std::string& m : messages()) std::fprintf(stderr, "  printed: %s\n", m.c_str());
+  std::abort();
+}
+
+inline void require(bool condition, const char* what) {
+  if (!condition) fault(what);
+}
+
+// The bytes as a stream opened for reading; the caller closes it.
+inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return std::fopen("/dev/null", "rb");
+  return fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+}
+
+inline void remove_input();
+
+// The file write_input uses: one per process, in memory when the machine has a
+// memory file system, removed when the fuzzer ends normally.
+inline const std::string& input_path() {
+  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/vestra-fuzz-" + std::to_string(getpid()) + ".txt";
+  // Registered after the path exists, so it runs before the path is destroyed.
+  static const bool registered = std::atexit(&remove_input) == 0;
+  (void)registered;
   return path;
+}
+
+inline void remove_input() { std::remove(input_path().c_str()); }
+
+// A file holding the bytes (the solution reader opens by name).
+inline const std::string& write_input(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = input_path();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  require(f != nullptr, "the input file can be written");
+  if (size) require(std::fwrite(data, 1, size, f) == size, "the input file is written whole");
+  require(std::fclose(f) == 0, "the input file is closed");
+  return path;
+}
+
+// Appends the bytes of a value (doubles compared bit for bit, NaN included).
+template <class T>
+void append_bytes(std::string& out, const T& value) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  out.append(bytes, sizeof(T));
 }
 
 }  // namespace vestra::fuzz

@@ -90,22 +90,25 @@ bool read_record(TokenReader& tokens, double (&values)[kCatalogueValuesPerRecord
 
 }  // namespace
 
+int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows) {
+  TokenReader tokens(file, block_bytes);
+  tokens.skip_line();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    double values[kCatalogueValuesPerRecord];
+    if (!read_record(tokens, values)) return static_cast<int>(k) + 1;
+    AsteroidRow& row = rows[k];
+    for (int j = 0; j < 7; ++j) row[static_cast<std::size_t>(j)] = values[j + 1];
+  }
+  return 0;
+}
+
 void read_asteroids_data(const char* path, std::size_t block_bytes) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) report::fail(msg::ErrorA00_catalogue, 1);
-  TokenReader tokens(file, block_bytes);
-  tokens.skip_line();
   t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
-  for (int k = 0; k < kAsteroidTableRows; ++k) {
-    double values[kCatalogueValuesPerRecord];
-    if (!read_record(tokens, values)) {
-      std::fclose(file);
-      report::fail(msg::at(msg::ErrorA00_malformed, k + 1), 1);
-    }
-    AsteroidRow& row = t_eles_asteroids[static_cast<std::size_t>(k)];
-    for (int j = 0; j < 7; ++j) row[static_cast<std::size_t>(j)] = values[j + 1];
-  }
+  const int record = read_catalogue_records(file, block_bytes, t_eles_asteroids);
   std::fclose(file);
+  if (record != 0) report::fail(msg::at(msg::ErrorA00_malformed, record), 1);
 }
 
 }  // namespace vestra::input

@@ -7,7 +7,10 @@
 // belongs to the k-th record, that is to asteroid ID k + 1.
 
 #include <cstddef>
+#include <cstdio>
+#include <span>
 
+#include "astro/asteroid_table.hpp"
 #include "input/input_constants.hpp"
 
 // Loads the catalogue; a file that cannot be opened, or that is short or
@@ -21,5 +24,12 @@ namespace vestra::input {
 
 // ReadAsteroidsData reading blocks of the given size (tests use small blocks).
 void read_asteroids_data(const char* path, std::size_t block_bytes);
+
+// What ReadAsteroidsData does with an open file, for any number of rows: skips
+// the header line, then reads one record into each row in order, and stops at
+// the first record that is short or malformed. Returns 0 when every row was
+// read, otherwise that record's 1-based number (the rows before it are filled,
+// the others keep their values). The file stays open.
+int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows);
 
 }  // namespace vestra::input

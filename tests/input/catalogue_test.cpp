@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,48 @@ TEST(ReadAsteroidsData, MissingFileEndsWithStatus1) {
   EXPECT_EQ(o.out, "ErrorA00: The file of Asteroid Data cannot be found.\n");
   ASSERT_TRUE(o.exit_status.has_value());
   EXPECT_EQ(*o.exit_status, 1);
+}
+
+// The reader's entry for an open file and any number of rows (the fuzz target
+// reads a few rows with it): the rows it fills are the full reader's, and a bad
+// record is named by its number with the later rows left as they were.
+TEST(ReadCatalogueRecords, ReadsAnyNumberOfRowsAsTheFullReaderDoes) {
+  const std::vector<AsteroidRow> expected = expected_table();
+  const std::vector<std::string> first_five(record_lines().begin(), record_lines().begin() + 5);
+  std::vector<std::string> bad_third = first_five;
+  bad_third[2] = with_value(bad_third[2], 3, "-0.5");
+  AsteroidRow untouched;
+  untouched.fill(-7.25);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t rows;
+    int record;  // 0: every row read
+  } const cases[] = {
+      {"five rows of five records", catalogue_text(first_five), 5, 0},
+      {"three rows of five records", catalogue_text(first_five), 3, 0},
+      {"six rows of five records", catalogue_text(first_five), 6, 6},
+      {"a bad third record", catalogue_text(bad_third), 5, 3},
+      {"no row", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, vestra::input::kReadBlockBytes}) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
+      std::FILE* f = std::tmpfile();
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.text.data(), 1, c.text.size(), f);
+      std::rewind(f);
+      std::vector<AsteroidRow> rows(c.rows, untouched);
+      EXPECT_EQ(vestra::input::read_catalogue_records(f, block, rows), c.record);
+      std::fclose(f);
+      const std::size_t filled = c.record == 0 ? c.rows : static_cast<std::size_t>(c.record) - 1;
+      for (std::size_t k = 0; k < c.rows; ++k) {
+        SCOPED_TRACE(k);
+        const AsteroidRow& want = k < filled ? expected[k] : untouched;
+        EXPECT_EQ(std::memcmp(rows[k].data(), want.data(), sizeof(AsteroidRow)), 0);
+      }
+    }
+  }
 }
 
 TEST(ClearInfo, ReleasesTheTable) {
