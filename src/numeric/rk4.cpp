@@ -45,8 +45,8 @@ void RK4(DerivFn f, const double* y0, const double* par, double t, double h, dou
 
 int RK4(DerivFn f, double* y, const double* par, double& t, double tout, double h, int n,
         double* work, FILE* fp) {
-  // A step of 0 or not a number can never reach tout.
-  if (t != tout && (h == 0.0 || std::isnan(h))) return 0;
+  // A step that is not positive (0, negative or not a number) can never reach tout.
+  if (t != tout && !(h > 0.0)) return 0;
 
   const double hs = tout < t ? -h : h;
   double* ynew = work + 2 * n;
@@ -55,6 +55,8 @@ int RK4(DerivFn f, double* y, const double* par, double& t, double tout, double 
     const double d = std::fabs(t - tout);
     const bool last = !(d > std::fabs(h));
     const double step = last ? tout - t : hs;
+    // Nor can a step too small to move t (or a t that is not finite).
+    if (!last && step + t == t) return lines;
     RK4(f, y, par, t, step, ynew, n, work);
     for (int i = 0; i < n; ++i) y[i] = ynew[i];
     t = step + t;

@@ -103,21 +103,49 @@ TEST(RK4Driver, StepsAndLines) {
 }
 
 TEST(RK4Driver, StepThatCannotReachTheEndReturnsAtOnce) {
-  const double steps[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN()};
-  for (double h : steps) {
-    SCOPED_TRACE(h);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double t0, tout, h;
+  } const cases[] = {
+      {"zero", 0.0, 1.0, 0.0},
+      {"negative zero", 0.0, 1.0, -0.0},
+      {"not a number", 0.0, 1.0, std::numeric_limits<double>::quiet_NaN()},
+      {"negative, forward", 0.0, 1.0, -0.3},
+      {"negative, backward", 1.0, 0.0, -0.3},
+      {"lost in the rounding of t", 1e17, 2e17, 1.0},
+      {"from an infinite t", kInf, 0.0, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     double y = 5.0;
-    double t = 0.0;
+    double t = c.t0;
     double work[3];
     FILE* fp = std::tmpfile();
     g_calls = 0;
-    EXPECT_EQ(RK::RK4(&unit_rate, &y, nullptr, t, 1.0, h, 1, work, fp), 0);
+    EXPECT_EQ(RK::RK4(&unit_rate, &y, nullptr, t, c.tout, c.h, 1, work, fp), 0);
     EXPECT_EQ(read_all(fp), "");
     std::fclose(fp);
     EXPECT_EQ(g_calls, 0);
-    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(t, c.t0);
     EXPECT_EQ(y, 5.0);
   }
+}
+
+// Towards an infinite end the steps go on until they no longer move t: from
+// 2^53 - 10 in steps of 1, ten steps reach 2^53, where 2^53 + 1 rounds back.
+TEST(RK4Driver, EndlessIntervalEndsWhenTheStepNoLongerMovesT) {
+  const double start = 0x1p53 - 10.0;
+  double y = 0.0;
+  double t = start;
+  double work[3];
+  FILE* fp = std::tmpfile();
+  g_calls = 0;
+  EXPECT_EQ(RK::RK4(&unit_rate, &y, nullptr, t, std::numeric_limits<double>::infinity(), 1.0, 1, work, fp), 10);
+  std::fclose(fp);
+  EXPECT_EQ(g_calls, 40);
+  EXPECT_EQ(t, 0x1p53);
+  EXPECT_EQ(y, 10.0);
 }
 
 }  // namespace
