@@ -1,0 +1,141 @@
+// The floor of a verification of the `large` sample: the work no verifier can
+// avoid, reading both files and converting every number once, nothing else.
+// Both files are read in 1 MB blocks; every whitespace-separated token is
+// converted with std::from_chars (an integer for the first two fields of a
+// solution line and the first field of a catalogue record, a double for every
+// other field), falling back to strtod for a form from_chars does not take.
+// The catalogue's header line is skipped, as the reader skips it.
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "../common/large_sample.hpp"
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 1u << 20;
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+struct Converted {
+  double sum = 0.0;          // of every value, so that no conversion is dropped
+  std::int64_t numbers = 0;  // tokens converted
+};
+
+double to_double(const char* p, const char* e) {
+  double v = 0.0;
+  const auto r = std::from_chars(p, e, v);
+  if (r.ec == std::errc()) return v;
+  const std::string copy(p, e);
+  return std::strtod(copy.c_str(), nullptr);
+}
+
+int to_int(const char* p, const char* e) {
+  int v = 0;
+  const auto r = std::from_chars(p, e, v);
+  if (r.ec == std::errc()) return v;
+  const std::string copy(p, e);
+  return std::atoi(copy.c_str());
+}
+
+// Converts every token of the file; integers_per_record leading tokens after
+// each line feed (solution) or of every record of record_tokens tokens
+// (catalogue) are integers.
+class FileConverter {
+ public:
+  FileConverter(int leading_integers, int record_tokens, bool skip_header)
+      : leading_(leading_integers), record_(record_tokens), skip_header_(skip_header) {}
+
+  void run(const char* path, Converted& out) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return;
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBlockBytes + kCarryBytes);
+    std::size_t carry = 0;
+    bool header = skip_header_;
+    field_ = 0;
+    for (;;) {
+      const std::size_t got = std::fread(buffer_.get() + carry, 1, kBlockBytes, f);
+      const bool last = got == 0;
+      const char* p = buffer_.get();
+      const char* const e = p + carry + got;
+      if (header) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+        if (!nl && !last) {
+          carry = 0;  // the header is longer than a block: drop what was read
+          continue;
+        }
+        p = nl ? static_cast<const char*>(nl) + 1 : e;
+        header = false;
+      }
+      for (;;) {
+        while (p != e && is_space(*p)) {
+          if (*p == '\n' && record_ == 0) field_ = 0;
+          ++p;
+        }
+        if (p == e) {
+          carry = 0;
+          break;
+        }
+        const char* start = p;
+        while (p != e && !is_space(*p)) ++p;
+        if (p == e && !last && static_cast<std::size_t>(e - start) <= kCarryBytes) {
+          // A token cut by the end of the block: carry it into the next one.
+          carry = static_cast<std::size_t>(e - start);
+          std::memmove(buffer_.get(), start, carry);
+          break;
+        }
+        convert(start, p, out);
+      }
+      if (last) break;
+    }
+    std::fclose(f);
+  }
+
+ private:
+  static constexpr std::size_t kCarryBytes = 4096;
+
+  void convert(const char* p, const char* e, Converted& out) {
+    const int position = record_ == 0 ? field_ : field_ % record_;
+    if (position < leading_) {
+      out.sum += to_int(p, e);
+    } else {
+      out.sum += to_double(p, e);
+    }
+    ++field_;
+    ++out.numbers;
+  }
+
+  int leading_;
+  int record_;
+  bool skip_header_;
+  int field_ = 0;
+  std::unique_ptr<char[]> buffer_;
+};
+
+void BM_Floor(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string catalogue = sample->catalogue().string();
+  const std::string solution = sample->solution().string();
+  Converted converted;
+  for (auto _ : state) {
+    converted = Converted{};
+    FileConverter(1, 8, true).run(catalogue.c_str(), converted);
+    FileConverter(2, 0, false).run(solution.c_str(), converted);
+    benchmark::DoNotOptimize(converted.sum);
+  }
+  state.counters["numbers"] = static_cast<double>(converted.numbers);
+  state.SetBytesProcessed(state.iterations() * (sample->solution_bytes() + sample->catalogue_bytes()));
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The whole verification of the `large` sample in-process, and its phases.
+//   Verification        - vestra::run_verifier as main runs it, in the sample's
+//                         folder (the score file is written there), with the
+//                         message lines dropped;
+//   VerificationPhases  - the same phases in the driver's order, each timed:
+//                         counters *_ms are the mean milliseconds per phase;
+//   Reintegration       - CheckBuringArc over every ship of the sample read
+//                         once; counter "evaluations": derivative evaluations
+//                         per pass (counted in a separate pass);
+//   ReintegrationLiteral- the same with the literal window scan.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../common/large_sample.hpp"
+#include "astro/asteroid_table.hpp"
+#include "checks/fleet.hpp"
+#include "checks/mining.hpp"
+#include "driver/driver.hpp"
+#include "input/catalogue.hpp"
+#include "input/solution_reader.hpp"
+#include "model/constants.hpp"
+#include "model/messages.hpp"
+#include "model/records.hpp"
+#include "numeric/report.hpp"
+#include "trajectory/dynamics.hpp"
+#include "trajectory/reintegration.hpp"
+
+namespace {
+
+// ---- the run's messages and ends ----
+
+bool g_success = false;  // the run printed the summary
+std::string g_first_line;
+
+void recording_sink(std::string_view line) {
+  if (g_first_line.empty()) g_first_line = line;
+  if (line == vestra::msg::Success) g_success = true;
+}
+
+struct Ended {
+  int status;
+};
+[[noreturn]] void throwing_exit(int status) { throw Ended{status}; }
+
+// While alive: messages dropped (the first one kept), fatal ends thrown, and
+// the working directory is the sample's folder.
+class InSampleFolder {
+ public:
+  explicit InSampleFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+    vestra::report::set_sink(&recording_sink);
+    vestra::report::set_exit_handler(&throwing_exit);
+  }
+  ~InSampleFolder() {
+    vestra::report::set_sink(nullptr);
+    vestra::report::set_exit_handler(nullptr);
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  InSampleFolder(const InSampleFolder&) = delete;
+  InSampleFolder& operator=(const InSampleFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+bool fail_unless_accepted(benchmark::State& state) {
+  if (g_success) return true;
+  state.SkipWithError(("the sample was not accepted: " + g_first_line).c_str());
+  return false;
+}
+
+void BM_Verification(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  InSampleFolder folder(sample->dir());
+  char name[] = "vestra-verify";
+  char* argv[] = {name, nullptr};
+  for (auto _ : state) {
+    g_success = false;
+    g_first_line.clear();
+    try {
+      benchmark::DoNotOptimize(vestra::run_verifier(1, argv));
+    } catch (const Ended&) {
+    }
+    if (!fail_unless_accepted(state)) break;
+  }
+  state.counters["lines"] = static_cast<double>(sample->solution_lines());
+  state.SetBytesProcessed(state.iterations() * (sample->solution_bytes() + sample->catalogue_bytes()));
+}
+BENCHMARK(BM_Verification)->Unit(benchmark::kMillisecond);
+
+// The phases of vestra::run_verifier, in its order (src/driver/driver.cpp).
+enum Phase { kCatalogue, kSolution, kShipChecks, kMining, kReintegration, kScore, kRelease, kPhases };
+constexpr const char* kPhaseNames[kPhases] = {"catalogue_ms", "solution_ms", "ship_checks_ms", "mining_ms",
+                                             "reintegration_ms", "score_ms", "release_ms"};
+
+class PhaseClock {
+ public:
+  void start() { last_ = std::chrono::steady_clock::now(); }
+  void stop(Phase p) {
+    const auto now = std::chrono::steady_clock::now();
+    total_[p] += std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+  }
+  double total(int p) const { return total_[p]; }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+  double total_[kPhases] = {};
+};
+
+bool run_phases(PhaseClock& clock) {
+  clock.start();
+  ReadAsteroidsData(vestra::bench::kLargeCatalogueName);
+  clock.stop(kCatalogue);
+  std::vector<ShipClass> ships;
+  int num_ships = 0;
+  if (!ReadSolutionFile(ships, num_ships, vestra::bench::kLargeSolutionName)) return false;
+  clock.stop(kSolution);
+  for (ShipClass& ship : ships) {
+    if (!ship.check_all()) return false;
+  }
+  clock.stop(kShipChecks);
+  std::vector<DmStructAsteroid> asteroids(vestra::mission::kNumAsteroids);
+  std::vector<StoreDmStruct> store;
+  if (!CheckVisitDm(ships, num_ships, asteroids, store)) return false;
+  clock.stop(kMining);
+  if (!CheckBuringArc(ships)) return false;
+  clock.stop(kReintegration);
+  double total_mass = 0.0;
+  if (!Test_MotherShipNum(num_ships, store, total_mass)) return false;
+  if (!Output_Solution(store)) return false;
+  clock.stop(kScore);
+  clear_info();
+  std::vector<ShipClass>().swap(ships);
+  clock.stop(kRelease);
+  return true;
+}
+
+void BM_VerificationPhases(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  InSampleFolder folder(sample->dir());
+  PhaseClock clock;
+  for (auto _ : state) {
+    g_success = false;
+    g_first_line.clear();
+    try {
+      g_success = run_phases(clock);
+    } catch (const Ended&) {
+    }
+    if (!fail_unless_accepted(state)) break;
+  }
+  double sum = 0.0;
+  for (int p = 0; p < kPhases; ++p) sum += clock.total(p);
+  for (int p = 0; p < kPhases; ++p) {
+    const std::string name(kPhaseNames[p]);
+    state.counters[name] = benchmark::Counter(clock.total(p), benchmark::Counter::kAvgIterations);
+    const std::string share = name.substr(0, name.size() - 3) + "_share";
+    state.counters[share] = sum > 0.0 ? clock.total(p) / sum : 0.0;
+  }
+}
+BENCHMARK(BM_VerificationPhases)->Unit(benchmark::kMillisecond);
+
+// ---- the re-integration phase alone ----
+
+long g_evaluations = 0;
+void counted_coast(double t, const double* x, double* dx, const double* p) {
+  ++g_evaluations;
+  vestra::kFastDynamics.coast(t, x, dx, p);
+}
+void counted_burn(double t, const double* x, double* dx, const double* p) {
+  ++g_evaluations;
+  vestra::kFastDynamics.burn(t, x, dx, p);
+}
+const vestra::ArcDynamics kCountedDynamics{&counted_coast, &counted_burn};
+
+struct ReadSample {
+  std::vector<ShipClass> ships;
+  long evaluations = 0;
+  long arcs = 0;
+  long burn_points = 0;
+  bool ok = false;
+};
+
+const ReadSample& read_sample() {
+  static const ReadSample read = [] {
+    ReadSample r;
+    const vestra::bench::LargeSample& sample = vestra::bench::large_sample();
+    if (!sample.ok()) return r;
+    InSampleFolder folder(sample.dir());
+    try {
+      int num_ships = 0;
+      if (!ReadSolutionFile(r.ships, num_ships, vestra::bench::kLargeSolutionName)) return r;
+      g_evaluations = 0;
+      for (const ShipClass& ship : r.ships) vestra::verify_ship_arcs(ship, kCountedDynamics);
+      r.evaluations = g_evaluations;
+      for (const ShipClass& ship : r.ships) {
+        r.arcs += static_cast<long>(ship.arcs.size());
+        for (const BurningArc& arc : ship.arcs) r.burn_points += static_cast<long>(arc.thrust.size());
+      }
+      r.ok = true;
+    } catch (const Ended&) {
+    }
+    return r;
+  }();
+  return read;
+}
+
+void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
+  if (!vestra::bench::large_sample_or_skip(state)) return;
+  const ReadSample& read = read_sample();
+  if (!read.ok) {
+    state.SkipWithError("the sample's arcs did not verify");
+    return;
+  }
+  for (auto _ : state) {
+    for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::verify_ship_arcs(ship, dynamics));
+  }
+  state.counters["evaluations"] = static_cast<double>(read.evaluations);
+  state.counters["arcs"] = static_cast<double>(read.arcs);
+  state.counters["thrust_lines"] = static_cast<double>(read.burn_points);
+  state.counters["evaluations/s"] =
+      benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics); }
+void BM_ReintegrationLiteral(benchmark::State& state) { reintegrate(state, vestra::kLiteralDynamics); }
+BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
+
+}  // namespace
