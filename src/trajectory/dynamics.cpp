@@ -1,7 +1,9 @@
 #include "trajectory/dynamics.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 
@@ -34,10 +36,44 @@ inline int straddle_scan(const double* e, int n, double t) {
   return -1;
 }
 
-// The same interval on a table of finite, strictly ascending epochs, found by
-// bisection. The rounded differences a_k = e[k] - t keep the sign of the exact
-// ones and are non-decreasing in k, and rounding a product is monotone in its
-// magnitude. So:
+// On a table of finite, strictly ascending epochs e[0] <= t <= e[n-1]: the
+// first j >= 1 with e[j] >= t (what std::lower_bound(e + 1, e + n, t) finds),
+// hunted outward from the guess g (1 <= g <= n-1) in steps that double, then
+// bisected inside the bracket. Successive evaluations of an integration lie
+// close together, so the guess is mostly right or one off.
+inline int first_reaching(const double* e, int n, double t, int g) {
+  if (e[g] >= t) {
+    if (g == 1 || e[g - 1] < t) return g;
+    // e[g - 1] >= t: below g - 1.
+    int hi = g - 1;
+    int step = 1;
+    int lo = hi - step;
+    while (lo >= 1 && e[lo] >= t) {
+      hi = lo;
+      step *= 2;
+      lo = hi - step;
+    }
+    const int from = lo >= 1 ? lo + 1 : 1;
+    return static_cast<int>(std::lower_bound(e + from, e + hi, t) - e);
+  }
+  // e[g] < t <= e[n - 1], so g < n - 1.
+  if (e[g + 1] >= t) return g + 1;
+  int lo = g + 1;
+  int step = 1;
+  int hi = lo + step;
+  while (hi <= n - 1 && e[hi] < t) {
+    lo = hi;
+    step *= 2;
+    hi = lo + step;
+  }
+  const int to = hi <= n - 1 ? hi : n - 1;
+  return static_cast<int>(std::lower_bound(e + lo + 1, e + to, t) - e);
+}
+
+// The same interval as straddle_scan on a table of finite, strictly ascending
+// epochs, found by a search from the interval `guess` (0 <= guess <= n-2). The
+// rounded differences a_k = e[k] - t keep the sign of the exact ones and are
+// non-decreasing in k, and rounding a product is monotone in its magnitude. So:
 // - t < e[0]: every a_k > 0 and the products grow with k; only k = 0 can count
 //   (a product that underflows to 0).
 // - t > e[n-1]: every a_k < 0 and the products shrink with k; when the last one
@@ -47,14 +83,14 @@ inline int straddle_scan(const double* e, int n, double t) {
 //   differences negative and not smaller in magnitude), so interval k-1 staying
 //   positive proves that none before k counts. Otherwise the scan decides.
 // - t not a number: no product counts.
-inline int straddle_bisect(const double* e, int n, double t) {
+inline int straddle_search(const double* e, int n, double t, int guess) {
   if (t < e[0]) return (e[0] - t) * (e[1] - t) <= 0.0 ? 0 : -1;
   if (t > e[n - 1]) {
     if ((e[n - 2] - t) * (e[n - 1] - t) > 0.0) return -1;
     return straddle_scan(e, n, t);
   }
   if (!(t == t)) return -1;
-  const int k = static_cast<int>(std::lower_bound(e + 1, e + n, t) - e) - 1;
+  const int k = first_reaching(e, n, t, guess + 1) - 1;
   if (!((e[k] - t) * (e[k + 1] - t) <= 0.0)) return straddle_scan(e, n, t);
   if (k > 0 && !((e[k - 1] - t) * (e[k] - t) > 0.0)) return straddle_scan(e, n, t);
   return k;
@@ -72,10 +108,17 @@ inline int window_start(int k, int n) {
   return start;
 }
 
-// Thrust, Sun-distance test and derivatives of the burn, from the interpolated
-// thrust components.
-inline void burn_derivatives(double t, const double* x, double* dx, const double* p,
-                             const double* epochs, int n, double tx, double ty, double tz) {
+// The thrust of the burn from the interpolated components: clipped to 0.6 N in
+// the same direction, its magnitude, and the mass flow it costs. Depends on the
+// epoch and the table alone.
+struct BurnThrust {
+  double c[3];      // N, clipped
+  double T;         // N, clipped magnitude
+  double mass_flow; // kg/TU
+};
+
+inline BurnThrust clipped_thrust(double tx, double ty, double tz) {
+  BurnThrust b;
   double T = std::sqrt((tx * tx + ty * ty) + tz * tz);
   if (T > kMaxThrust) {
     tx = (tx * kMaxThrust) / T;
@@ -83,7 +126,17 @@ inline void burn_derivatives(double t, const double* x, double* dx, const double
     tz = (tz * kMaxThrust) / T;
     T = kMaxThrust;
   }
+  b.c[0] = tx;
+  b.c[1] = ty;
+  b.c[2] = tz;
+  b.T = T;
+  b.mass_flow = (((T * -kNewtonToKilonewton) / kIsp) / kG0) * kTU;
+  return b;
+}
 
+// Sun-distance test and derivatives of the burn from its thrust.
+inline void burn_derivatives(double t, const double* x, double* dx, const double* p,
+                             const double* epochs, int n, const BurnThrust& b) {
   const double r = sun_distance(x);
   if (r < kMinSunDistance) {
     const long long line = static_cast<int>(p[0]);
@@ -93,10 +146,74 @@ inline void burn_derivatives(double t, const double* x, double* dx, const double
   }
 
   const double m = x[6];
-  const double thrust[3] = {tx, ty, tz};
   for (int i = 0; i < 3; ++i)
-    dx[3 + i] = (((thrust[i] * kNewtonToKilonewton) / m) / kAccelUnit) - (((x[i] / r) / r) / r);
-  dx[6] = (((T * -kNewtonToKilonewton) / kIsp) / kG0) * kTU;
+    dx[3 + i] = (((b.c[i] * kNewtonToKilonewton) / m) / kAccelUnit) - (((x[i] / r) / r) / r);
+  dx[6] = b.mass_flow;
+}
+
+// ---- the fast burn's arithmetic, two lanes at a time ----
+//
+// A pair of doubles in one SSE2 register: each lane is rounded exactly as the
+// scalar operation rounds it, so every value below is the one the scalar
+// expression gives; the pairs only halve the number of divisions issued.
+typedef double Pair __attribute__((vector_size(16)));
+
+// burn_derivatives with components 0 and 1 in one pair, and the thrust and the
+// first two gravity divisions of component 2 in another.
+inline void burn_derivatives_paired(double t, const double* x, double* dx, const double* p,
+                                    const double* epochs, int n, const BurnThrust& b) {
+  const double r = sun_distance(x);
+  if (r < kMinSunDistance) {
+    const long long line = static_cast<int>(p[0]);
+    const int k = straddle_scan(epochs, n, t);
+    if (k >= 0) sun_distance_failure(line + k + 1, line + k + 2);
+    sun_distance_failure(line + 1, line + 2);
+  }
+
+  const double m = x[6];
+  const Pair mm = {m, m};
+  const Pair rr = {r, r};
+  const Pair kilo = {kNewtonToKilonewton, kNewtonToKilonewton};
+  const Pair accel = {kAccelUnit, kAccelUnit};
+  const Pair thrust01 = ((Pair{b.c[0], b.c[1]} * kilo) / mm) / accel;
+  const Pair gravity01 = ((Pair{x[0], x[1]} / rr) / rr) / rr;
+  const Pair d01 = thrust01 - gravity01;
+  Pair q2 = Pair{b.c[2] * kNewtonToKilonewton, x[2]} / Pair{m, r};
+  q2 = q2 / Pair{kAccelUnit, r};
+  const double gravity2 = q2[1] / r;
+  dx[3] = d01[0];
+  dx[4] = d01[1];
+  dx[5] = q2[0] - gravity2;
+  dx[6] = b.mass_flow;
+}
+
+// lagrange3 on a window of four points, its twelve quotients
+// (t - X[i]) / (X[j] - X[i]) formed in pairs: w01 = {w0, w1} and w23 = {w2, w3}
+// are each the product of three pairs taken in the order of i, and the x and y
+// components are summed in one pair.
+inline void lagrange4_paired(const double* X, const double* const Y[3], double t, double out[3]) {
+  const Pair tt = {t, t};
+  const Pair x01 = {X[0], X[1]};
+  const Pair x23 = {X[2], X[3]};
+  const Pair a = (tt - Pair{X[1], X[0]}) / (x01 - Pair{X[1], X[0]});
+  const Pair b = (tt - Pair{X[2], X[2]}) / (x01 - Pair{X[2], X[2]});
+  const Pair c = (tt - Pair{X[3], X[3]}) / (x01 - Pair{X[3], X[3]});
+  const Pair d = (tt - Pair{X[0], X[0]}) / (x23 - Pair{X[0], X[0]});
+  const Pair e = (tt - Pair{X[1], X[1]}) / (x23 - Pair{X[1], X[1]});
+  const Pair f = (tt - Pair{X[3], X[2]}) / (x23 - Pair{X[3], X[2]});
+  const Pair w01 = (a * b) * c;
+  const Pair w23 = (d * e) * f;
+  const double w[4] = {w01[0], w01[1], w23[0], w23[1]};
+
+  Pair xy = {0.0, 0.0};
+  double z = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    xy = xy + Pair{w[j], w[j]} * Pair{Y[0][j], Y[1][j]};
+    z = z + w[j] * Y[2][j];
+  }
+  out[0] = xy[0];
+  out[1] = xy[1];
+  out[2] = z;
 }
 
 inline void fill_nan(double* dx) {
@@ -128,6 +245,47 @@ inline void lagrange3(const double* X, const double* const Y[3], int k, double t
     for (int j = 0; j < k; ++j) result = result + w[j] * Y[c][j];
     out[c] = result;
   }
+}
+
+// ---- what the fast burn dynamics remember of the table in use ----
+
+// The integrator evaluates several stages at one epoch (two stages at t0 + h/6,
+// the twelfth stage at t0, the last stage and the evaluation after the step at
+// t0 + h), and the thrust at an epoch depends on the epoch and the table alone.
+// So the thrust of the last epochs of the table in use is kept per thread, keyed
+// by the bits of the epoch, with the last straddled interval as the start of the
+// next window search. Marking a table, or meeting another array, forgets it.
+struct RememberedThrust {
+  std::uint64_t t_bits = 0;
+  std::uint64_t generation = 0;  // 0: never filled
+  BurnThrust thrust{};
+};
+inline constexpr int kRememberedEpochsLog2 = 5;
+inline constexpr int kRememberedEpochs = 1 << kRememberedEpochsLog2;
+
+struct BurnMemory {
+  const double* table = nullptr;  // the parameter array remembered
+  std::uint64_t generation = 1;   // advanced whenever the table is marked or replaced
+  int interval = 0;               // the last straddled interval found on it
+  RememberedThrust at[kRememberedEpochs];
+};
+thread_local BurnMemory g_memory;
+
+inline void forget_table(BurnMemory& m, const double* p) {
+  m.table = p;
+  ++m.generation;
+  m.interval = 0;
+}
+
+inline BurnMemory& memory_for(const double* p) {
+  BurnMemory& m = g_memory;
+  if (m.table != p) forget_table(m, p);
+  return m;
+}
+
+// The slot of an epoch: the top bits of its bits times an odd constant.
+inline RememberedThrust& slot_of(BurnMemory& m, std::uint64_t bits) {
+  return m.at[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kRememberedEpochsLog2)];
 }
 
 }  // namespace
@@ -163,7 +321,7 @@ void LowThrustDy(double t, const double* x, double* dx, const double* p) {
   const double tx = vestra::LagInterp(epochs, thrust_x, kThrustOrder, t);
   const double ty = vestra::LagInterp(epochs, thrust_y, kThrustOrder, t);
   const double tz = vestra::LagInterp(epochs, thrust_z, kThrustOrder, t);
-  burn_derivatives(t, x, dx, p, epochs.data(), n, tx, ty, tz);
+  burn_derivatives(t, x, dx, p, epochs.data(), n, clipped_thrust(tx, ty, tz));
 }
 
 namespace vestra {
@@ -174,6 +332,7 @@ std::size_t burn_parameter_size(int n_points) {
 }
 
 void mark_burn_table(double* p) {
+  forget_table(g_memory, p);
   if (!(p[1] >= 1.0)) return;  // no profile point: nothing to mark
   const int n = static_cast<int>(p[1]);
   const double* e = p + 2;
@@ -190,7 +349,11 @@ int burn_window_start(double t, const double* p) {
   const int n = static_cast<int>(p[1]);
   if (n <= kThrustOrder + 1) return 0;
   const double* e = p + 2;
-  const int k = p[4 * n + 2] == 1.0 ? straddle_bisect(e, n, t) : straddle_scan(e, n, t);
+  if (p[4 * n + 2] != 1.0) return window_start(straddle_scan(e, n, t), n);
+  BurnMemory& m = memory_for(p);
+  const int guess = m.interval <= n - 2 ? m.interval : n - 2;
+  const int k = straddle_search(e, n, t, guess);
+  if (k >= 0) m.interval = k;
   return window_start(k, n);
 }
 
@@ -201,24 +364,34 @@ void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
   }
   const int n = static_cast<int>(p[1]);
   const double* e = p + 2;
-  const double* const tables[3] = {p + 2 + n, p + 2 + 2 * n, p + 2 + 3 * n};
 
   dx[0] = x[3];
   dx[1] = x[4];
   dx[2] = x[5];
-  double thrust[3];
-  if (n == 1) {
-    for (int c = 0; c < 3; ++c) thrust[c] = tables[c][0];
-  } else if (n == 2) {
-    for (int c = 0; c < 3; ++c) thrust[c] = linear_rule(e, tables[c], t);
-  } else if (n <= kThrustOrder + 1) {
-    lagrange3(e, tables, n, t, thrust);
-  } else {
-    const int start = burn_window_start(t, p);
-    const double* const window[3] = {tables[0] + start, tables[1] + start, tables[2] + start};
-    lagrange3(e + start, window, kThrustOrder + 1, t, thrust);
+  BurnMemory& m = memory_for(p);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+  RememberedThrust& slot = slot_of(m, bits);
+  if (slot.generation != m.generation || slot.t_bits != bits) {
+    const double* const tables[3] = {p + 2 + n, p + 2 + 2 * n, p + 2 + 3 * n};
+    double thrust[3];
+    if (n == 1) {
+      for (int c = 0; c < 3; ++c) thrust[c] = tables[c][0];
+    } else if (n == 2) {
+      for (int c = 0; c < 3; ++c) thrust[c] = linear_rule(e, tables[c], t);
+    } else if (n < kThrustOrder + 1) {
+      lagrange3(e, tables, n, t, thrust);
+    } else if (n == kThrustOrder + 1) {
+      lagrange4_paired(e, tables, t, thrust);
+    } else {
+      const int start = burn_window_start(t, p);
+      const double* const window[3] = {tables[0] + start, tables[1] + start, tables[2] + start};
+      lagrange4_paired(e + start, window, t, thrust);
+    }
+    slot.thrust = clipped_thrust(thrust[0], thrust[1], thrust[2]);
+    slot.t_bits = bits;
+    slot.generation = m.generation;
   }
-  burn_derivatives(t, x, dx, p, e, n, thrust[0], thrust[1], thrust[2]);
+  burn_derivatives_paired(t, x, dx, p, e, n, slot.thrust);
 }
 
 }  // namespace vestra
