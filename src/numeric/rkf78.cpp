@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "numeric/helpers.hpp"
 
@@ -37,10 +39,101 @@ inline double error_sum(int i, int n, const double* K) {
   return s;
 }
 
+// ---- the step of a 7-dimensional state ----
+//
+// The stage sums without the terms whose coefficient is zero. Adding b * K with
+// b = 0 adds +0 or -0 when K is finite, and the sum, started at +0.0, is never
+// -0 in round-to-nearest (an exact cancellation gives +0), so such a term
+// leaves it unchanged: the result is the same bit for bit. A value of K that is
+// not finite makes 0 * K not a number; from the first stage row that holds one,
+// the step goes on with the full sums. Pairs of components share one SSE2
+// operation, which rounds each of its two lanes as the scalar operation does.
+
+constexpr int kFixedDimension = 7;
+
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load_pair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+inline bool finite_row(const double* r) {
+  bool finite = true;
+  for (int i = 0; i < kFixedDimension; ++i) finite = finite && std::isfinite(r[i]);
+  return finite;
+}
+
+// y = (sum over the rows J with a nonzero weight W[J] of W[J] * K[J]) * h + y0,
+// each component summed from 0.0 in row order.
+template <const double* W, int... J>
+inline void weighted_rows(const double* K, const double* y0, double h, double* y,
+                          std::integer_sequence<int, J...>) {
+  constexpr int n = kFixedDimension;
+  const Pair hh = {h, h};
+  for (int i = 0; i + 1 < n; i += 2) {
+    Pair sum = {0.0, 0.0};
+    ((W[J] != 0.0 ? (void)(sum = sum + Pair{W[J], W[J]} * load_pair(K + J * n + i)) : (void)0), ...);
+    store_pair(y + i, sum * hh + load_pair(y0 + i));
+  }
+  double sum = 0.0;
+  ((W[J] != 0.0 ? (void)(sum = sum + W[J] * K[J * n + n - 1]) : (void)0), ...);
+  y[n - 1] = sum * h + y0[n - 1];
+}
+
+// The full sums of one stage (or of the solution when s is 13).
+inline void full_rows(const double* w, int s, const double* K, const double* y0, double h,
+                      double* y) {
+  constexpr int n = kFixedDimension;
+  for (int i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < s; ++j) sum = sum + w[j] * K[j * n + i];
+    y[i] = sum * h + y0[i];
+  }
+}
+
+template <int S>
+inline void fixed_stage(DerivFn f, const double* y0, const double* par, double t0, double h,
+                        double* y, double* K, bool& finite) {
+  constexpr int n = kFixedDimension;
+  if (finite) {
+    weighted_rows<C::RKFb[S]>(K, y0, h, y, std::make_integer_sequence<int, S>());
+  } else {
+    full_rows(C::RKFb[S], S, K, y0, h, y);
+  }
+  f(t0 + C::RKFa[S] * h, y, K + S * n, par);
+  finite = finite && finite_row(K + S * n);
+}
+
+template <int... S>
+inline void fixed_stages(DerivFn f, const double* y0, const double* par, double t0, double h,
+                         double* y, double* K, bool& finite, std::integer_sequence<int, S...>) {
+  (fixed_stage<S + 1>(f, y0, par, t0, h, y, K, finite), ...);
+}
+
+bool g_literal_steps = false;
+
+void fixed_step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
+                double* K) {
+  bool finite = finite_row(K);
+  fixed_stages(f, y0, par, t0, h, y, K, finite, std::make_integer_sequence<int, 12>());
+  if (finite) {
+    weighted_rows<C::RKFw>(K, y0, h, y, std::make_integer_sequence<int, 13>());
+  } else {
+    full_rows(C::RKFw, 13, K, y0, h, y);
+  }
+}
+
 }  // namespace
 
 void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
                int n, double* K) {
+  if (n == kFixedDimension && !g_literal_steps) {
+    fixed_step(f, y0, par, t0, h, y, K);
+    return;
+  }
   for (int s = 1; s < 13; ++s) {
     const double* b = C::RKFb[s];
     for (int i = 0; i < n; ++i) {
@@ -191,3 +284,9 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
 }
 
 }  // namespace RK
+
+namespace vestra {
+
+void set_literal_rkf78_steps(bool literal) { RK::g_literal_steps = literal; }
+
+}  // namespace vestra

@@ -63,3 +63,13 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
           double* abserr, int& iflag, double* work, int maxnfe, FILE* fp);
 
 }  // namespace RK
+
+namespace vestra {
+
+// The stage sums RK::RKF78Step makes for 7 components: by default without the
+// terms whose coefficient is zero and two components per operation; with
+// literal set, the plain loops over every term. Both give the same bits; the
+// switch lets a test-only build compare them. Process-wide.
+void set_literal_rkf78_steps(bool literal);
+
+}  // namespace vestra
