@@ -18,6 +18,15 @@ const ArcDynamics kFastDynamics{&TwoBodyDy, &LowThrustDyFast};
 const ArcDynamics kLiteralDynamics{&TwoBodyDy, &LowThrustDy};
 
 namespace {
+const ArcDynamics* g_verifier_dynamics = &kFastDynamics;
+}  // namespace
+
+void use_literal_paths(bool literal) {
+  g_verifier_dynamics = literal ? &kLiteralDynamics : &kFastDynamics;
+  set_literal_rkf78_steps(literal);
+}
+
+namespace {
 
 // Integrator settings, the same for every stretch.
 inline constexpr int kDimension = 7;                   // position, velocity, mass
@@ -208,11 +217,11 @@ bool CheckBuringArc(const std::vector<ShipClass>& ships) {
   return true;
 }
 
-bool CheckBuringArc(const ShipClass& ship) { return vestra::verify_ship_arcs(ship, vestra::kFastDynamics); }
+bool CheckBuringArc(const ShipClass& ship) { return vestra::verify_ship_arcs(ship, *vestra::g_verifier_dynamics); }
 
 bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                           const std::vector<int>& burn_last_lines) {
-  return vestra::verify_arc(arc, num_burns, burn_first_lines, burn_last_lines, vestra::kFastDynamics);
+  return vestra::verify_arc(arc, num_burns, burn_first_lines, burn_last_lines, *vestra::g_verifier_dynamics);
 }
 
 bool Judge_rvmf(const double* a, const double* b, int line) {

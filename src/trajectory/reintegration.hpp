@@ -49,6 +49,12 @@ struct ArcDynamics {
 extern const ArcDynamics kFastDynamics;
 extern const ArcDynamics kLiteralDynamics;
 
+// Makes CheckBuringArc and Test_LowThrust_RKF78 run kLiteralDynamics and
+// RK::RKF78 its literal step (see vestra::set_literal_rkf78_steps) when literal
+// is set, kFastDynamics and the default step otherwise. Process-wide; only a
+// test-only build of the verifier sets it, to show that both give the same run.
+void use_literal_paths(bool literal);
+
 // How the integrations of one arc ended.
 struct ArcIntegration {
   bool reached = true;  // every integration of the record reached its end

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,8 +182,49 @@ RunResult run_program_in(const std::string& program, const std::filesystem::path
   return r;
 }
 
+namespace {
+
+// What the folder's score file is before and after a run: missing, a file with
+// its bytes, or something else (a folder that makes it unwritable).
+struct ScoreFile {
+  enum Kind { kMissing, kFile, kOther } kind = kMissing;
+  std::string bytes;
+  bool operator==(const ScoreFile&) const = default;
+};
+
+ScoreFile score_file_in(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / "ScoreData.txt";
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return {};
+  if (status.type() != std::filesystem::file_type::regular) return {ScoreFile::kOther, ""};
+  return {ScoreFile::kFile, read_file(file)};
+}
+
+void restore_score_file(const std::filesystem::path& dir, const ScoreFile& s) {
+  const std::filesystem::path file = dir / "ScoreData.txt";
+  if (s.kind == ScoreFile::kFile) write_file(file, s.bytes);
+  if (s.kind == ScoreFile::kMissing && score_file_in(dir).kind == ScoreFile::kFile) std::filesystem::remove(file);
+}
+
+}  // namespace
+
+// Every run of the verifier is made twice: by vestra-verify and by the build with
+// its literal paths, from the same score file; both must print the same lines,
+// end with the same status and leave the same score file.
 RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  return run_program_in(VESTRA_VERIFY_EXE, dir, args);
+  const ScoreFile before = score_file_in(dir);
+  RunResult r = run_program_in(VESTRA_VERIFY_EXE, dir, args);
+#ifdef VESTRA_LITERAL_VERIFY_EXE
+  const ScoreFile after = score_file_in(dir);
+  restore_score_file(dir, before);
+  const RunResult literal = run_program_in(VESTRA_LITERAL_VERIFY_EXE, dir, args);
+  EXPECT_EQ(literal.out, r.out) << "the verifier with its literal paths prints another run";
+  EXPECT_EQ(literal.status, r.status) << "the verifier with its literal paths ends with another status";
+  EXPECT_TRUE(score_file_in(dir) == after) << "the verifier with its literal paths leaves another score file";
+  restore_score_file(dir, after);
+#endif
+  return r;
 }
 
 SolutionDir::SolutionDir(const std::string& solution) {

@@ -98,6 +98,8 @@ struct RunResult {
 };
 
 // Runs vestra-verify (or another program) in dir with the arguments, stdin closed.
+// run_verifier_in also runs the verifier built with its literal paths from the
+// same score file and expects the same output, status and score file.
 RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<std::string>& args = {});
 RunResult run_program_in(const std::string& program, const std::filesystem::path& dir,
                          const std::vector<std::string>& args = {});
