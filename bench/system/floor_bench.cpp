@@ -138,4 +138,37 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
+// The two halves of the floor.
+void BM_FloorCatalogue(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string catalogue = sample->catalogue().string();
+  Converted converted;
+  for (auto _ : state) {
+    converted = Converted{};
+    FileConverter(1, 8, true).run(catalogue.c_str(), converted);
+    benchmark::DoNotOptimize(converted.sum);
+  }
+  state.counters["numbers"] = static_cast<double>(converted.numbers);
+  state.SetBytesProcessed(state.iterations() * sample->catalogue_bytes());
+}
+BENCHMARK(BM_FloorCatalogue)->Unit(benchmark::kMillisecond);
+
+void BM_FloorSolution(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string solution = sample->solution().string();
+  Converted converted;
+  for (auto _ : state) {
+    converted = Converted{};
+    FileConverter(2, 0, false).run(solution.c_str(), converted);
+    benchmark::DoNotOptimize(converted.sum);
+  }
+  state.counters["numbers"] = static_cast<double>(converted.numbers);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
+}
+BENCHMARK(BM_FloorSolution)->Unit(benchmark::kMillisecond);
+
 }  // namespace
