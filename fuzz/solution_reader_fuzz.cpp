@@ -5,7 +5,8 @@
 // out of bounds, and:
 // - the reader gives the same verdict, messages and records whatever the size
 //   of its read blocks, and with lowered line limits when no line reaches them;
-// - a run prints exactly one message when it fails and none when it passes;
+// - a run prints exactly one message when it fails and none when it passes,
+//   and the verifier's fast paths make the same run as its literal ones;
 // - records the reader hands on are well formed: finite values, epochs inside
 //   the mission, events in time order, arcs of no or at least four thrust lines.
 //
@@ -177,9 +178,9 @@ void check_records(const Reading& r) {
   }
 }
 
-// The phases after the reader, as the run driver makes them, on a table that is
-// reset after each input.
-void run_phases(std::vector<ShipClass>& ships, int num_ships) {
+// The phases after the reader, as the run driver makes them, on copies of the
+// ships and on a table that is reset after each run.
+void run_phases(std::vector<ShipClass> ships, int num_ships) {
   for (ShipClass& ship : ships) {
     if (!ship.check_all()) return;
   }
@@ -196,6 +197,23 @@ void run_phases(std::vector<ShipClass>& ships, int num_ships) {
   CheckBuringArc(ships);
   double total_mass = 0.0;
   Test_MotherShipNum(num_ships, store, total_mass);
+}
+
+struct Run {
+  std::vector<std::string> messages;
+  int status = -1;  // -1: the phases returned
+};
+
+Run run(const std::vector<ShipClass>& ships, int num_ships) {
+  Run r;
+  vestra::fuzz::messages().clear();
+  try {
+    run_phases(ships, num_ships);
+  } catch (const vestra::fuzz::Ended& e) {
+    r.status = e.status;
+  }
+  r.messages = vestra::fuzz::messages();
+  return r;
 }
 
 // True when no line of the input is longer than max_bytes and it has at most
@@ -254,14 +272,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!r.ok) return 0;
   check_records(r);
 
-  vestra::fuzz::messages().clear();
-  try {
-    run_phases(r.ships, r.num_ships);
-  } catch (const vestra::fuzz::Ended& e) {
-    require(e.status == 0 || e.status == 1 || e.status == 3, "a run ends with status 0, 1 or 3");
-    require(vestra::fuzz::messages().size() == 1, "a run that ends prints its one message");
-    return 0;
+  // The verifier's fast paths and its literal ones make the same run.
+  const Run fast = run(r.ships, r.num_ships);
+  vestra::use_literal_paths(true);
+  const Run literal = run(r.ships, r.num_ships);
+  vestra::use_literal_paths(false);
+  if (fast.status != -1) {
+    require(fast.status == 0 || fast.status == 1 || fast.status == 3, "a run ends with status 0, 1 or 3");
+    require(fast.messages.size() == 1, "a run that ends prints its one message");
+  } else {
+    require(fast.messages.size() <= 1, "a run prints at most one message");
   }
-  require(vestra::fuzz::messages().size() <= 1, "a run prints at most one message");
+  require(fast.status == literal.status && fast.messages == literal.messages,
+          "the fast and the literal paths make the same run");
   return 0;
 }
