@@ -60,10 +60,14 @@ inline Pair load_pair(const double* p) {
 }
 inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
+// x - x is +0 for a finite x and not a number otherwise, so the sum of the
+// differences is 0 exactly when every value of the row is finite.
 inline bool finite_row(const double* r) {
-  bool finite = true;
-  for (int i = 0; i < kFixedDimension; ++i) finite = finite && std::isfinite(r[i]);
-  return finite;
+  const Pair a = load_pair(r);
+  const Pair b = load_pair(r + 2);
+  const Pair c = load_pair(r + 4);
+  const Pair s = ((a - a) + (b - b)) + (c - c);
+  return (s[0] + s[1]) + (r[6] - r[6]) == 0.0;
 }
 
 // y = (sum over the rows J with a nonzero weight W[J] of W[J] * K[J]) * h + y0,
@@ -73,11 +77,15 @@ inline void weighted_rows(const double* K, const double* y0, double h, double* y
                           std::integer_sequence<int, J...>) {
   constexpr int n = kFixedDimension;
   const Pair hh = {h, h};
-  for (int i = 0; i + 1 < n; i += 2) {
-    Pair sum = {0.0, 0.0};
-    ((W[J] != 0.0 ? (void)(sum = sum + Pair{W[J], W[J]} * load_pair(K + J * n + i)) : (void)0), ...);
-    store_pair(y + i, sum * hh + load_pair(y0 + i));
-  }
+  Pair s01 = {0.0, 0.0};
+  Pair s23 = {0.0, 0.0};
+  Pair s45 = {0.0, 0.0};
+  ((W[J] != 0.0 ? (void)(s01 = s01 + Pair{W[J], W[J]} * load_pair(K + J * n)) : (void)0), ...);
+  ((W[J] != 0.0 ? (void)(s23 = s23 + Pair{W[J], W[J]} * load_pair(K + J * n + 2)) : (void)0), ...);
+  ((W[J] != 0.0 ? (void)(s45 = s45 + Pair{W[J], W[J]} * load_pair(K + J * n + 4)) : (void)0), ...);
+  store_pair(y, s01 * hh + load_pair(y0));
+  store_pair(y + 2, s23 * hh + load_pair(y0 + 2));
+  store_pair(y + 4, s45 * hh + load_pair(y0 + 4));
   double sum = 0.0;
   ((W[J] != 0.0 ? (void)(sum = sum + W[J] * K[J * n + n - 1]) : (void)0), ...);
   y[n - 1] = sum * h + y0[n - 1];
@@ -114,6 +122,15 @@ inline void fixed_stages(DerivFn f, const double* y0, const double* par, double 
 }
 
 bool g_literal_steps = false;
+
+// Max, Min and CopySign of numeric/helpers.hpp, here where the step control
+// can inline them.
+inline double max_of(double a, double b) { return a > b ? a : b; }
+inline double min_of(double a, double b) { return a < b ? a : b; }
+inline double copy_sign(double a, double b) {
+  if (b < 0.0) return a < 0.0 ? a : -a;
+  return a > 0.0 ? a : -a;
+}
 
 void fixed_step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
                 double* K) {
@@ -240,7 +257,7 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
         const double ee = std::fabs(C::RKFerr * error_sum(k, n, K));
         const double q = ee / et;
         // A component that is not a number makes the whole estimate not a number.
-        if (q > eeoet || std::isnan(q)) eeoet = q;
+        eeoet = std::isnan(q) ? q : (q > eeoet ? q : eeoet);
       }
       esttol = eeoet * std::fabs(h) * scale;
       if (esttol <= 1.0) break;  // accepted (an estimate that is not a number is not)
@@ -262,8 +279,8 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
     f(t, y, K, par);
     double s = esttol <= kGrowthThreshold ? kMaxFactor
                                           : kSafety / std::pow(esttol, kErrorExponent);
-    if (hfailed) s = Min(1.0, s);
-    h = CopySign(Max(hmin, std::fabs(h) * s), h);
+    if (hfailed) s = min_of(1.0, s);
+    h = copy_sign(max_of(hmin, std::fabs(h) * s), h);
     if (fp != nullptr) {
       write_state(fp, t, y, n);
       ++lines;
