@@ -55,11 +55,15 @@ inline std::FILE* open_bytes(const std::uint8_t* data, std::size_t size) {
 
 inline void remove_input();
 
-// The file write_input uses: one per process, in memory when the machine has a
-// memory file system, removed when the fuzzer ends normally.
+// The file write_input uses: one per process, in the folder VESTRA_FUZZ_SCRATCH
+// names (fuzz/run makes one and removes it afterwards), else in memory when the
+// machine has a memory file system; removed when the fuzzer ends normally.
 inline const std::string& input_path() {
-  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/vestra-fuzz-" + std::to_string(getpid()) + ".txt";
+  static const std::string path = [] {
+    const char* scratch = std::getenv("VESTRA_FUZZ_SCRATCH");
+    const std::string folder = scratch && *scratch ? scratch : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return folder + "/vestra-fuzz-" + std::to_string(getpid()) + ".txt";
+  }();
   // Registered after the path exists, so it runs before the path is destroyed.
   static const bool registered = std::atexit(&remove_input) == 0;
   (void)registered;
