@@ -78,6 +78,7 @@ class Reader {
   bool check_pairs(const KindList& list, std::string_view odd, const msg::Message& broken, bool same_id) const;
 
   int current_ship_ = 0;
+  std::string_view fields_[kEventLineFields];  // the current line's fields, one array for every line
   std::vector<double> values_;
   std::vector<EventLine> events_;
   KindList launch_, venus_, earth_, mars_, rendezvous_;
@@ -127,7 +128,7 @@ bool Reader::read_line(std::string_view text, std::int64_t index, std::int64_t m
     fail_line(msg::ErrorA09_count, index);
     return false;
   }
-  std::string_view f[kEventLineFields];
+  std::string_view* const f = fields_;
   const int n = (index >= max_lines || std::memchr(text.data(), '\0', text.size()) != nullptr)
                     ? 0
                     : tokenize_line(trimmed, f, kEventLineFields);
@@ -185,7 +186,7 @@ bool Reader::read_line(std::string_view text, std::int64_t index, std::int64_t m
       default: rendezvous_.push_back(position); break;
     }
   }
-  values_.insert(values_.end(), v, v + count);
+  for (std::size_t j = 0; j < count; ++j) values_.push_back(v[j]);
   return true;
 }
 
