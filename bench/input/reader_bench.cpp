@@ -1,11 +1,12 @@
-// Reading the solution file: a full-size file of thrust arcs, and many
-// two-line ships (linear in the number of lines).
+// Reading the solution file: the `large` sample, a synthetic full-size file of
+// thrust arcs, and many two-line ships (linear in the number of lines).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "../common/large_sample.hpp"
 #include "bench_files.hpp"
 #include "input/input_constants.hpp"
 #include "input/line_reader.hpp"
@@ -38,6 +39,14 @@ void read_file(benchmark::State& state, const std::filesystem::path& file) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(vestra::bench::file_size(file)));
 }
+
+// The `large` sample: 36 ships, about 166000 lines and 14.6 MB.
+void BM_ReadSolutionFile_LargeSample(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  read_file(state, sample->solution());
+}
+BENCHMARK(BM_ReadSolutionFile_LargeSample)->Unit(benchmark::kMillisecond);
 
 // About 14 MB: 600 ships of 10 rendezvous with 30 thrust lines before each.
 void BM_ReadSolutionFile_Large(benchmark::State& state) { read_file(state, vestra::bench::solution_file(600, 10, 30)); }

@@ -7,7 +7,8 @@
 //   Reintegration       - CheckBuringArc over every ship of the sample read
 //                         once; counter "evaluations": derivative evaluations
 //                         per pass (counted in a separate pass);
-//   ReintegrationLiteral- the same with the literal window scan.
+//   ReintegrationLiteral- the same with the literal paths (the window scan of
+//                         the interpolation, RK::RKF78's literal stage sums).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "model/messages.hpp"
 #include "model/records.hpp"
 #include "numeric/report.hpp"
+#include "numeric/rkf78.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/reintegration.hpp"
 
@@ -223,7 +225,11 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
     return;
   }
   for (auto _ : state) {
-    for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::verify_ship_arcs(ship, dynamics));
+    if (&dynamics == &vestra::kFastDynamics) {
+      benchmark::DoNotOptimize(CheckBuringArc(read.ships));
+    } else {
+      for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::verify_ship_arcs(ship, dynamics));
+    }
   }
   state.counters["evaluations"] = static_cast<double>(read.evaluations);
   state.counters["arcs"] = static_cast<double>(read.arcs);
@@ -232,8 +238,14 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
       benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// CheckBuringArc as the verifier runs it (kFastDynamics), and every arc with
+// the literal paths (the burn window scan, RK::RKF78's literal stage sums).
 void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics); }
-void BM_ReintegrationLiteral(benchmark::State& state) { reintegrate(state, vestra::kLiteralDynamics); }
+void BM_ReintegrationLiteral(benchmark::State& state) {
+  vestra::set_literal_rkf78_steps(true);
+  reintegrate(state, vestra::kLiteralDynamics);
+  vestra::set_literal_rkf78_steps(false);
+}
 BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
 
