@@ -4,28 +4,18 @@
 
 #include "astro/constants.hpp"
 #include "astro/kepler.hpp"
+#include "astro/orbit_frame.hpp"
 
 using vestra::astro::kPi;
 using vestra::astro::kTwoPi;
 
-namespace {
-
-// Sums x, then y, then z.
-double norm3(const double* x) { return std::sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]); }
-double dot3(const double* x, const double* y) { return (x[0] * y[0] + x[1] * y[1]) + x[2] * y[2]; }
-void cross3(const double* x, const double* y, double* out) {
-  out[0] = x[1] * y[2] - x[2] * y[1];
-  out[1] = x[2] * y[0] - x[0] * y[2];
-  out[2] = x[0] * y[1] - x[1] * y[0];
-}
-
-double reduce_0_2pi(double x) {
-  double r = std::fmod(x, kTwoPi);
-  if (r < 0.0) r = r + kTwoPi;
-  return r;
-}
-
-}  // namespace
+using vestra::astro::detail::between_asymptotes;
+using vestra::astro::detail::cross3;
+using vestra::astro::detail::dot3;
+using vestra::astro::detail::norm3;
+using vestra::astro::detail::orbit_frame;
+using vestra::astro::detail::OrbitFrame;
+using vestra::astro::detail::reduce_0_2pi;
 
 void coe2rv(int& flag, double* rv, const double* coe, double mu) {
   flag = 0;
@@ -55,20 +45,11 @@ void coe2rv(int& flag, double* rv, const double* coe, double mu) {
 
 void rv2coe(int& flag, double* coe, const double* rv, double mu) {
   flag = 0;
-  const double r = norm3(rv);
-  const double v = norm3(rv + 3);
-  const double ur[3] = {rv[0] / r, rv[1] / r, rv[2] / r};
-  const double uv[3] = {rv[3] / v, rv[4] / v, rv[5] / v};
-  double hu[3];
-  cross3(ur, uv, hu);
-  const double hn = norm3(hu);
-  const double W[3] = {hu[0] / hn, hu[1] / hn, hu[2] / hn};
-  const double h = (r * v) * hn;
-
-  const double k = (v * h) / mu;
-  double uvW[3];
-  cross3(uv, W, uvW);
-  const double evec[3] = {k * uvW[0] - ur[0], k * uvW[1] - ur[1], k * uvW[2] - ur[2]};
+  const OrbitFrame o = orbit_frame(rv, mu);
+  const double* ur = o.ur;
+  const double* W = o.W;
+  const double h = o.h;
+  const double* evec = o.evec;
   const double e = norm3(evec);
 
   const double p = (h * h) / mu;
@@ -116,15 +97,7 @@ void rv2coe(int& flag, double* coe, const double* rv, double mu) {
   Omega = reduce_0_2pi(Omega);
   omega = reduce_0_2pi(omega);
   f = std::fmod(f, kTwoPi);
-  if (e >= 1.0) {
-    // Keep a hyperbolic anomaly between the asymptote directions.
-    const double theta = std::acos(1.0 / e);
-    if (f > kPi - theta) {
-      f = f - kTwoPi;
-    } else if (f < theta - kPi) {
-      f = f + kTwoPi;
-    }
-  }
+  f = between_asymptotes(f, e);
   coe[0] = a;
   coe[1] = e;
   coe[2] = i;

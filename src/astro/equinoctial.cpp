@@ -4,26 +4,16 @@
 
 #include "astro/constants.hpp"
 #include "astro/kepler.hpp"
+#include "astro/orbit_frame.hpp"
 
 using vestra::astro::kPi;
 using vestra::astro::kTwoPi;
 
-namespace {
-
-double norm3(const double* x) { return std::sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]); }
-void cross3(const double* x, const double* y, double* out) {
-  out[0] = x[1] * y[2] - x[2] * y[1];
-  out[1] = x[2] * y[0] - x[0] * y[2];
-  out[2] = x[0] * y[1] - x[1] * y[0];
-}
-
-double reduce_0_2pi(double x) {
-  double r = std::fmod(x, kTwoPi);
-  if (r < 0.0) r = r + kTwoPi;
-  return r;
-}
-
-}  // namespace
+using vestra::astro::detail::between_asymptotes;
+using vestra::astro::detail::cross3;
+using vestra::astro::detail::orbit_frame;
+using vestra::astro::detail::OrbitFrame;
+using vestra::astro::detail::reduce_0_2pi;
 
 void coe2ee(int& flag, double* ee, const double* coe, double mu) {
   flag = 0;
@@ -83,14 +73,7 @@ void ee2coe(int& flag, double* coe, const double* ee, double mu) {
   Omega = reduce_0_2pi(Omega);
   omega = reduce_0_2pi(omega);
   ftrue = reduce_0_2pi(ftrue);
-  if (e >= 1.0) {
-    const double theta = std::acos(1.0 / e);
-    if (ftrue > kPi - theta) {
-      ftrue = ftrue - kTwoPi;
-    } else if (ftrue < theta - kPi) {
-      ftrue = ftrue + kTwoPi;
-    }
-  }
+  ftrue = between_asymptotes(ftrue, e);
   coe[0] = a;
   coe[1] = e;
   coe[2] = i;
@@ -129,22 +112,14 @@ void ee2rv(int& flag, double* rv, const double* ee, double mu) {
 void rv2ee(int& flag, double* ee, const double* rv, double mu) {
   flag = 0;
   if (mu <= 0.0) return;
-  const double r = norm3(rv);
-  const double v = norm3(rv + 3);
-  const double ur[3] = {rv[0] / r, rv[1] / r, rv[2] / r};
-  const double uv[3] = {rv[3] / v, rv[4] / v, rv[5] / v};
-  double hu[3];
-  cross3(ur, uv, hu);
-  const double hn = norm3(hu);
-  const double W[3] = {hu[0] / hn, hu[1] / hn, hu[2] / hn};
-  const double hm = (r * v) * hn;
+  const OrbitFrame o = orbit_frame(rv, mu);
+  const double* ur = o.ur;
+  const double* W = o.W;
+  const double hm = o.h;
+  const double* evec = o.evec;
   ee[0] = (hm * hm) / mu;
   const double d = 1.0 + W[2];
   if (d <= 0.0) return;  // retrograde equatorial: no equinoctial elements
-  const double kk = (v * hm) / mu;
-  double uvW[3];
-  cross3(uv, W, uvW);
-  const double evec[3] = {kk * uvW[0] - ur[0], kk * uvW[1] - ur[1], kk * uvW[2] - ur[2]};
   double cv[3];
   cross3(W, evec, cv);
   ee[1] = (evec[0] + cv[1]) / d;
