@@ -42,16 +42,8 @@ inline void body_rv(int body, double epoch, double* rv) {
 
 // The state of body at epoch, as an event line with the given index and mass.
 inline StateStruct at_body(int body, double epoch, double mass, int line) {
-  double rv[6];
-  body_rv(body, epoch, rv);
-  StateStruct s;
+  StateStruct s = body_state(body, epoch, mass);
   s.line = line;
-  s.epoch = epoch;
-  for (int k = 0; k < 3; ++k) {
-    s.r[k] = rv[k];
-    s.v[k] = rv[3 + k];
-  }
-  s.mass = mass;
   return s;
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "astro/ephemeris.hpp"
 #include "support/support.hpp"
 
 namespace {
 
+using vestra::testing::body_state;
 using vestra::testing::default_catalogue;
 using vestra::testing::event_line;
 using vestra::testing::join_lines;
@@ -25,17 +25,7 @@ using Vec3 = std::array<double, 3>;
 
 // The state of a body at an epoch, with a velocity added to the body's.
 StateStruct at(int body, double epoch, double mass, const Vec3& dv = {0.0, 0.0, 0.0}) {
-  int flag = 0;
-  double rv[6];
-  getrv_stats_asteroids(flag, rv, body, epoch);
-  StateStruct s;
-  s.epoch = epoch;
-  for (int k = 0; k < 3; ++k) {
-    s.r[k] = rv[k];
-    s.v[k] = rv[3 + k] + dv[k];
-  }
-  s.mass = mass;
-  return s;
+  return body_state(body, epoch, mass, dv);
 }
 
 // Builds the lines of a solution, ship by ship.

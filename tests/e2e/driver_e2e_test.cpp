@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "astro/ephemeris.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -33,16 +32,7 @@ TEST(DriverE2E, AnyArgumentPrintsTheUsageLinesWithoutOpeningAFile) {
 // Two launch lines at the Earth's state: one ship, nothing mined.
 std::string launch_only(double epoch, double mass_1, double mass_2) {
   load_catalogue_table(default_catalogue());
-  int flag = 0;
-  double rv[6];
-  getrv_stats_asteroids(flag, rv, 0, epoch);
-  StateStruct s;
-  s.epoch = epoch;
-  for (int k = 0; k < 3; ++k) {
-    s.r[k] = rv[k];
-    s.v[k] = rv[3 + k];
-  }
-  s.mass = mass_1;
+  const StateStruct s = vestra::testing::body_state(0, epoch, mass_1);
   StateStruct s2 = s;
   s2.v[0] += 2.0;
   s2.v[1] -= 1.5;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "astro/ephemeris.hpp"
+#include "input/input_fixtures.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -19,43 +19,16 @@ using vestra::testing::read_file;
 using vestra::testing::run_verifier_in;
 using vestra::testing::SolutionDir;
 using vestra::testing::TempDir;
-using vestra::testing::thrust_line;
 using vestra::testing::write_file;
+using vestra::testing::input::earth_state;
+using vestra::testing::input::ev;
+using vestra::testing::input::th;
 
 using Lines = std::vector<std::string>;
 
 Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-std::string ev(int ship, int id, double epoch, double mass = 1000.0) {
-  StateStruct s;
-  s.epoch = epoch;
-  s.r[0] = 1.5e8;
-  s.r[1] = -2.5e7;
-  s.r[2] = 1.0e3;
-  s.v[0] = 1.0;
-  s.v[1] = 2.0;
-  s.v[2] = 3.0;
-  s.mass = mass;
-  return event_line(ship, id, s);
-}
-
-std::string th(int ship, double epoch) { return thrust_line(ship, epoch, {0.0, 0.0, 0.0}); }
-
-StateStruct earth_state(double epoch, double excess_x, double mass) {
-  int flag = 0;
-  double rv[6];
-  getrv_stats_asteroids(flag, rv, -3, epoch);
-  StateStruct s;
-  s.epoch = epoch;
-  for (int j = 0; j < 3; ++j) s.r[j] = rv[j];
-  s.v[0] = rv[3] + excess_x;
-  s.v[1] = rv[4];
-  s.v[2] = rv[5];
-  s.mass = mass;
-  return s;
 }
 
 // A valid one-ship file: two launch lines at the Earth's state.

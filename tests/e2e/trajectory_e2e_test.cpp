@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "astro/ephemeris.hpp"
 #include "numeric/rkf78.hpp"
 #include "support/support.hpp"
 #include "trajectory/constants.hpp"
@@ -66,19 +65,7 @@ void propagate(RK::DerivFn f, State7& x, const double* p, double from_mjd, doubl
   ASSERT_EQ(iflag, 2);
 }
 
-StateStruct earth(double epoch, double mass = kMass) {
-  int flag = 0;
-  double rv[6];
-  getrv_stats_asteroids(flag, rv, -3, epoch);
-  StateStruct s;
-  s.epoch = epoch;
-  for (int k = 0; k < 3; ++k) {
-    s.r[k] = rv[k];
-    s.v[k] = rv[3 + k];
-  }
-  s.mass = mass;
-  return s;
-}
+StateStruct earth(double epoch, double mass = kMass) { return vestra::testing::body_state(-3, epoch, mass); }
 
 State7 canonical(const StateStruct& s) {
   return {s.r[0] / kAU, s.r[1] / kAU, s.r[2] / kAU, s.v[0] / kVU, s.v[1] / kVU, s.v[2] / kVU, s.mass};

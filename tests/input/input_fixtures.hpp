@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "astro/ephemeris.hpp"
 #include "input/solution_reader.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
@@ -45,16 +44,8 @@ inline std::string th(int ship, double epoch, const std::array<double, 3>& t = {
 
 // The Earth's state at epoch with the excess velocity (excess_x, 0, 0) added.
 inline StateStruct earth_state(double epoch, double excess_x, double mass) {
-  int flag = 0;
-  double rv[6];
-  getrv_stats_asteroids(flag, rv, -3, epoch);
-  StateStruct s;
-  s.epoch = epoch;
-  for (int j = 0; j < 3; ++j) s.r[j] = rv[j];
-  s.v[0] = rv[3] + excess_x;
-  s.v[1] = rv[4];
-  s.v[2] = rv[5];
-  s.mass = mass;
+  StateStruct s = body_state(-3, epoch, mass);
+  s.v[0] = s.v[0] + excess_x;
   return s;
 }
 

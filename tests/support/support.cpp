@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "astro/asteroid_table.hpp"
+#include "astro/ephemeris.hpp"
 #include "numeric/report.hpp"
 
 namespace vestra::testing {
@@ -123,6 +124,26 @@ void load_catalogue_table(const std::vector<CatalogueRecord>& records) {
 const std::vector<CatalogueRecord>& default_catalogue() {
   static const std::vector<CatalogueRecord> records = make_catalogue(1);
   return records;
+}
+
+StateStruct body_state(int body, double epoch, double mass) {
+  int flag = 0;
+  double rv[6];
+  getrv_stats_asteroids(flag, rv, body, epoch);
+  StateStruct s;
+  s.epoch = epoch;
+  for (int k = 0; k < 3; ++k) {
+    s.r[k] = rv[k];
+    s.v[k] = rv[3 + k];
+  }
+  s.mass = mass;
+  return s;
+}
+
+StateStruct body_state(int body, double epoch, double mass, const std::array<double, 3>& dv) {
+  StateStruct s = body_state(body, epoch, mass);
+  for (int k = 0; k < 3; ++k) s.v[k] = s.v[k] + dv[k];
+  return s;
 }
 
 std::string event_line(int ship, int event_id, const StateStruct& s) {

@@ -81,6 +81,13 @@ void load_catalogue_table(const std::vector<CatalogueRecord>& records);
 // The shared default catalogue (seed 1), built once.
 const std::vector<CatalogueRecord>& default_catalogue();
 
+// ---- states from the ephemeris ----
+
+// The state of body at epoch as getrv_stats_asteroids gives it, with the mass.
+StateStruct body_state(int body, double epoch, double mass);
+// The same with dv added to the body's velocity, component by component.
+StateStruct body_state(int body, double epoch, double mass, const std::array<double, 3>& dv);
+
 // ---- solution lines ----
 
 // "ship id epoch x y z vx vy vz mass" with 17 significant digits.
