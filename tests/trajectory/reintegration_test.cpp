@@ -199,6 +199,16 @@ void expect_passes(const BurningArc& arc) {
   EXPECT_EQ(o.out, "");
 }
 
+// The arc integrates to the oracle's state, bit for bit, and passes once its
+// end event is that state.
+void expect_integrates_as(BurningArc& arc, const Oracle& o) {
+  const auto r = integrate(arc);
+  ASSERT_TRUE(r.reached);
+  expect_bits_equal(state_of(r), o.result());
+  set_end(arc, o.result());
+  expect_passes(arc);
+}
+
 void expect_fails(const BurningArc& arc, const std::string& message, int status) {
   const auto o = verify(arc);
   ASSERT_TRUE(o.exit_status.has_value()) << "passed";
@@ -247,11 +257,7 @@ TEST(Reintegration, FirstBurnOpeningAtThePrecedingEventSkipsTheCoast) {
   Oracle o(arc);
   o.burn(1, 3);
   o.coast_to(o.t_end());
-  const auto r = integrate(arc);
-  ASSERT_TRUE(r.reached);
-  expect_bits_equal(state_of(r), o.result());
-  set_end(arc, o.result());
-  expect_passes(arc);
+  expect_integrates_as(arc, o);
 }
 
 TEST(Reintegration, TwoBurnsBetweenThreeCoasts) {
@@ -288,11 +294,7 @@ TEST(Reintegration, LastBurnEndingAtTheFollowingEventNeedsNoFinalCoast) {
   o.coast_to(o.tu(1));
   o.burn(1, 5);
   EXPECT_EQ(o.t, o.t_end());
-  const auto r = integrate(arc);
-  ASSERT_TRUE(r.reached);
-  expect_bits_equal(state_of(r), o.result());
-  set_end(arc, o.result());
-  expect_passes(arc);
+  expect_integrates_as(arc, o);
 }
 
 // ---- Error003 and Error004: burns against the current time and the next event ----
@@ -313,11 +315,7 @@ TEST(Reintegration, BurnStartingThreeHundredthsOfASecondEarlyStartsAtTheCurrentT
   ASSERT_LT(o.tu(6), o.t);  // the second burn's first point lies before the current time
   o.burn(6, 7);             // from the current time, without a coast
   o.coast_to(o.t_end());
-  const auto r = integrate(arc);
-  ASSERT_TRUE(r.reached);
-  expect_bits_equal(state_of(r), o.result());
-  set_end(arc, o.result());
-  expect_passes(arc);
+  expect_integrates_as(arc, o);
 }
 
 TEST(Reintegration, BurnStartingSixHundredthsOfASecondEarlyFailsError003) {
@@ -352,11 +350,7 @@ TEST(Reintegration, LastBurnEndingThreeHundredthsOfASecondLateIsComparedWhereItE
   Oracle o(arc);
   o.coast_to(o.tu(1));
   o.burn(1, 3);
-  const auto r = integrate(arc);
-  ASSERT_TRUE(r.reached);
-  expect_bits_equal(state_of(r), o.result());
-  set_end(arc, o.result());
-  expect_passes(arc);
+  expect_integrates_as(arc, o);
 }
 
 TEST(Reintegration, LastBurnEndingSixHundredthsOfASecondLateFailsError004) {
