@@ -34,13 +34,18 @@ namespace vestra {
 std::size_t burn_parameter_size(int n_points);
 
 // Sets the table mark p[4N+2] to 1.0 when the epochs p[2..N+1] are strictly
-// ascending and all finite, else to 0.0. Called once per burn, after the table
-// is filled and before the first LowThrustDyFast evaluation.
+// ascending and all finite, else to 0.0, and makes LowThrustDyFast forget what
+// it remembers of the array at p. Called once per burn, after the table is
+// filled and before the first LowThrustDyFast evaluation, and again whenever
+// the table changes.
 void mark_burn_table(double* p);
 
 // LowThrustDy with a faster window search: the results are bit-identical to
 // LowThrustDy for every t and every table. Needs a marked array: on a table
-// marked 1.0 the window is found by bisection, otherwise by the scan.
+// marked 1.0 the window is found by a search from the interval found last,
+// otherwise by the scan. Per thread it remembers, for the array it was last
+// called with, the clipped thrust of its last epochs (the thrust depends on the
+// epoch and the table alone) and the last straddled interval.
 void LowThrustDyFast(double t, const double* x, double* dx, const double* p);
 
 // The first profile index of the interpolation window LowThrustDyFast uses at t
