@@ -72,9 +72,11 @@ inline bool finite_row(const double* r) {
 
 // y = (sum over the rows J with a nonzero weight W[J] of W[J] * K[J]) * h + y0,
 // each component summed from 0.0 in row order.
-template <const double* W, int... J>
+// Row is a stage (1 to 12) or 13 for the solution weights.
+template <int Row, int... J>
 inline void weighted_rows(const double* K, const double* y0, double h, double* y,
                           std::integer_sequence<int, J...>) {
+  constexpr const double* W = Row < 13 ? C::RKFb[Row] : C::RKFw;
   constexpr int n = kFixedDimension;
   const Pair hh = {h, h};
   Pair s01 = {0.0, 0.0};
@@ -107,7 +109,7 @@ inline void fixed_stage(DerivFn f, const double* y0, const double* par, double t
                         double* y, double* K, bool& finite) {
   constexpr int n = kFixedDimension;
   if (finite) {
-    weighted_rows<C::RKFb[S]>(K, y0, h, y, std::make_integer_sequence<int, S>());
+    weighted_rows<S>(K, y0, h, y, std::make_integer_sequence<int, S>());
   } else {
     full_rows(C::RKFb[S], S, K, y0, h, y);
   }
@@ -137,7 +139,7 @@ void fixed_step(DerivFn f, const double* y0, const double* par, double t0, doubl
   bool finite = finite_row(K);
   fixed_stages(f, y0, par, t0, h, y, K, finite, std::make_integer_sequence<int, 12>());
   if (finite) {
-    weighted_rows<C::RKFw>(K, y0, h, y, std::make_integer_sequence<int, 13>());
+    weighted_rows<13>(K, y0, h, y, std::make_integer_sequence<int, 13>());
   } else {
     full_rows(C::RKFw, 13, K, y0, h, y);
   }
