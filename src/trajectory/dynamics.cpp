@@ -134,9 +134,9 @@ inline BurnThrust clipped_thrust(double tx, double ty, double tz) {
   return b;
 }
 
-// Sun-distance test and derivatives of the burn from its thrust.
-inline void burn_derivatives(double t, const double* x, double* dx, const double* p,
-                             const double* epochs, int n, const BurnThrust& b) {
+// The Sun-distance rule of a burn: below 0.3 AU it names the two profile lines
+// that bracket t (or the first two when none does) and ends the run.
+inline double burn_sun_distance(double t, const double* x, const double* p, const double* epochs, int n) {
   const double r = sun_distance(x);
   if (r < kMinSunDistance) {
     const long long line = static_cast<int>(p[0]);
@@ -144,6 +144,13 @@ inline void burn_derivatives(double t, const double* x, double* dx, const double
     if (k >= 0) sun_distance_failure(line + k + 1, line + k + 2);
     sun_distance_failure(line + 1, line + 2);
   }
+  return r;
+}
+
+// Sun-distance test and derivatives of the burn from its thrust.
+inline void burn_derivatives(double t, const double* x, double* dx, const double* p,
+                             const double* epochs, int n, const BurnThrust& b) {
+  const double r = burn_sun_distance(t, x, p, epochs, n);
 
   const double m = x[6];
   for (int i = 0; i < 3; ++i)
@@ -162,13 +169,7 @@ typedef double Pair __attribute__((vector_size(16)));
 // first two gravity divisions of component 2 in another.
 inline void burn_derivatives_paired(double t, const double* x, double* dx, const double* p,
                                     const double* epochs, int n, const BurnThrust& b) {
-  const double r = sun_distance(x);
-  if (r < kMinSunDistance) {
-    const long long line = static_cast<int>(p[0]);
-    const int k = straddle_scan(epochs, n, t);
-    if (k >= 0) sun_distance_failure(line + k + 1, line + k + 2);
-    sun_distance_failure(line + 1, line + 2);
-  }
+  const double r = burn_sun_distance(t, x, p, epochs, n);
 
   const double m = x[6];
   const Pair mm = {m, m};
