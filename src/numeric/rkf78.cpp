@@ -12,15 +12,7 @@ namespace {
 
 using C = RKF78Coefficients;
 
-constexpr double kCoincidence = 1e-14;                   // |t - tout| below it: nothing to integrate
-constexpr double kMinRelerr = 1.4440892098500627e-15;    // 2 * eps + 1e-15
-constexpr double kU26 = 5.773159728050814e-15;           // 26 * eps: smallest relative step
-constexpr double kErrorExponent = 0.125;                 // step factor 0.9 / esttol^0.125
-constexpr double kShrinkLimit = 43046721.0;              // 9^8: at or above it the factor is 0.1
-constexpr double kGrowthThreshold = 2.5657845139503485e-08;  // (0.9/8)^8: at or below it 5.0
-constexpr double kSafety = 0.9;
-constexpr double kMinFactor = 0.1;
-constexpr double kMaxFactor = 5.0;
+using namespace step_control;
 
 void write_state(FILE* fp, double t, const double* y, int n) {
   std::fprintf(fp, "%22.14e", t);
@@ -124,15 +116,6 @@ inline void fixed_stages(DerivFn f, const double* y0, const double* par, double 
 }
 
 bool g_literal_steps = false;
-
-// Max, Min and CopySign of numeric/helpers.hpp, here where the step control
-// can inline them.
-inline double max_of(double a, double b) { return a > b ? a : b; }
-inline double min_of(double a, double b) { return a < b ? a : b; }
-inline double copy_sign(double a, double b) {
-  if (b < 0.0) return a < 0.0 ? a : -a;
-  return a > 0.0 ? a : -a;
-}
 
 void fixed_step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
                 double* K) {

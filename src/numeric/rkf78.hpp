@@ -43,6 +43,28 @@ struct RKF78Coefficients {
   static constexpr double RKFerr = 41.0 / 840.0;
 };
 
+// The constants and small functions of RKF78's step control.
+namespace step_control {
+inline constexpr double kCoincidence = 1e-14;                   // |t - tout| below it: nothing to integrate
+inline constexpr double kMinRelerr = 1.4440892098500627e-15;    // 2 * eps + 1e-15
+inline constexpr double kU26 = 5.773159728050814e-15;           // 26 * eps: smallest relative step
+inline constexpr double kErrorExponent = 0.125;                 // step factor 0.9 / esttol^0.125
+inline constexpr double kShrinkLimit = 43046721.0;              // 9^8: at or above it the factor is 0.1
+inline constexpr double kGrowthThreshold = 2.5657845139503485e-08;  // (0.9/8)^8: at or below it 5.0
+inline constexpr double kSafety = 0.9;
+inline constexpr double kMinFactor = 0.1;
+inline constexpr double kMaxFactor = 5.0;
+
+// Max, Min and CopySign of numeric/helpers.hpp, inline where the step control
+// runs once per step.
+inline double max_of(double a, double b) { return a > b ? a : b; }
+inline double min_of(double a, double b) { return a < b ? a : b; }
+inline double copy_sign(double a, double b) {
+  if (b < 0.0) return a < 0.0 ? a : -a;
+  return a > 0.0 ? a : -a;
+}
+}  // namespace step_control
+
 // One step of length h from (t0, y0). K (13 rows of n) must hold f(t0, y0) in
 // row 0; rows 1 to 12 are filled. y (distinct from y0) receives the order-8
 // solution at t0 + h. Calls f exactly 12 times.

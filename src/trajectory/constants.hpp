@@ -24,6 +24,18 @@ inline constexpr int kThrustOrder = 3;                     // -, Lagrange order 
 // Closest allowed approach to the Sun.
 inline constexpr double kMinSunDistance = 0.3;             // AU
 
+// The integrator's settings, the same for every stretch of the re-integration.
+inline constexpr int kDimension = 7;                   // position, velocity, mass
+inline constexpr double kRelErr = 1e-12;               // -, relative tolerance
+inline constexpr double kAbsErr[kDimension] = {1e-10, 1e-10, 1e-10,  // AU
+                                               1e-12, 1e-12, 1e-12,  // VU
+                                               1e-8};                // kg
+inline constexpr int kMaxEvaluations = 100000;         // derivative evaluations per integration
+
+// The stretches of an arc.
+inline constexpr double kCoastThreshold = 1e-13;  // TU: a shorter coast is not integrated
+inline constexpr double kEpochTolerance = 1e-8;   // TU: a burn may start this much early or end this much late
+
 }  // namespace vestra::trajectory
 
 namespace vestra {

@@ -10,6 +10,7 @@
 #include "model/messages.hpp"
 #include "numeric/lagrange.hpp"
 #include "numeric/report.hpp"
+#include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 
 namespace {
@@ -27,96 +28,15 @@ inline double sun_distance(const double* x) {
   return std::sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
 }
 
-// The first profile interval k whose epochs straddle t:
-// (e[k] - t) * (e[k+1] - t) <= 0; a product that is not a number does not count.
-// -1 when no interval holds t.
-inline int straddle_scan(const double* e, int n, double t) {
-  for (int k = 0; k < n - 1; ++k)
-    if ((e[k] - t) * (e[k + 1] - t) <= 0.0) return k;
-  return -1;
-}
+using vestra::burn_window::straddle_scan;
+using vestra::burn_window::window_start;
+using vestra::burn_window::window_start_from;
 
-// On a table of finite, strictly ascending epochs e[0] <= t <= e[n-1]: the
-// first j >= 1 with e[j] >= t (what std::lower_bound(e + 1, e + n, t) finds),
-// hunted outward from the guess g (1 <= g <= n-1) in steps that double, then
-// bisected inside the bracket. Successive evaluations of an integration lie
-// close together, so the guess is mostly right or one off.
-inline int first_reaching(const double* e, int n, double t, int g) {
-  if (e[g] >= t) {
-    if (g == 1 || e[g - 1] < t) return g;
-    // e[g - 1] >= t: below g - 1.
-    int hi = g - 1;
-    int step = 1;
-    int lo = hi - step;
-    while (lo >= 1 && e[lo] >= t) {
-      hi = lo;
-      step *= 2;
-      lo = hi - step;
-    }
-    const int from = lo >= 1 ? lo + 1 : 1;
-    return static_cast<int>(std::lower_bound(e + from, e + hi, t) - e);
-  }
-  // e[g] < t <= e[n - 1], so g < n - 1.
-  if (e[g + 1] >= t) return g + 1;
-  int lo = g + 1;
-  int step = 1;
-  int hi = lo + step;
-  while (hi <= n - 1 && e[hi] < t) {
-    lo = hi;
-    step *= 2;
-    hi = lo + step;
-  }
-  const int to = hi <= n - 1 ? hi : n - 1;
-  return static_cast<int>(std::lower_bound(e + lo + 1, e + to, t) - e);
-}
-
-// The same interval as straddle_scan on a table of finite, strictly ascending
-// epochs, found by a search from the interval `guess` (0 <= guess <= n-2). The
-// rounded differences a_k = e[k] - t keep the sign of the exact ones and are
-// non-decreasing in k, and rounding a product is monotone in its magnitude. So:
-// - t < e[0]: every a_k > 0 and the products grow with k; only k = 0 can count
-//   (a product that underflows to 0).
-// - t > e[n-1]: every a_k < 0 and the products shrink with k; when the last one
-//   stays positive none counts, otherwise the scan decides.
-// - e[0] <= t <= e[n-1]: k is the first interval with e[k+1] >= t; it must count,
-//   and every earlier product is at least the one of interval k-1 (both
-//   differences negative and not smaller in magnitude), so interval k-1 staying
-//   positive proves that none before k counts. Otherwise the scan decides.
-// - t not a number: no product counts.
-inline int straddle_search(const double* e, int n, double t, int guess) {
-  if (t < e[0]) return (e[0] - t) * (e[1] - t) <= 0.0 ? 0 : -1;
-  if (t > e[n - 1]) {
-    if ((e[n - 2] - t) * (e[n - 1] - t) > 0.0) return -1;
-    return straddle_scan(e, n, t);
-  }
-  if (!(t == t)) return -1;
-  const int k = first_reaching(e, n, t, guess + 1) - 1;
-  if (!((e[k] - t) * (e[k + 1] - t) <= 0.0)) return straddle_scan(e, n, t);
-  if (k > 0 && !((e[k - 1] - t) * (e[k] - t) > 0.0)) return straddle_scan(e, n, t);
-  return k;
-}
-
-// The window rule of the interpolation for order 3 on n > 4 points, from the
-// straddling interval k (-1: none).
-inline int window_start(int k, int n) {
-  constexpr int order = kThrustOrder;
-  constexpr int m = order + 1;
-  int start = k >= 0 ? k - order / 2 : -order;
-  if (start == -order) start = n - m;
-  if (start > n - m) start = n - m;
-  if (start < 0) start = 0;
-  return start;
-}
+using vestra::BurnThrust;
 
 // The thrust of the burn from the interpolated components: clipped to 0.6 N in
 // the same direction, its magnitude, and the mass flow it costs. Depends on the
 // epoch and the table alone.
-struct BurnThrust {
-  double c[3];      // N, clipped
-  double T;         // N, clipped magnitude
-  double mass_flow; // kg/TU
-};
-
 inline BurnThrust clipped_thrust(double tx, double ty, double tz) {
   BurnThrust b;
   double T = std::sqrt((tx * tx + ty * ty) + tz * tz);
@@ -345,17 +265,47 @@ void mark_burn_table(double* p) {
   p[4 * n + 2] = ascending ? 1.0 : 0.0;
 }
 
-int burn_window_start(double t, const double* p) {
+}  // namespace vestra
+
+namespace {
+
+// The clipped thrust of a marked array of n >= 1 points at t.
+inline BurnThrust thrust_of(double t, const double* p, int n, int& interval) {
+  const double* e = p + 2;
+  const double* const tables[3] = {p + 2 + n, p + 2 + 2 * n, p + 2 + 3 * n};
+  double thrust[3];
+  if (n == 1) {
+    for (int c = 0; c < 3; ++c) thrust[c] = tables[c][0];
+  } else if (n == 2) {
+    for (int c = 0; c < 3; ++c) thrust[c] = linear_rule(e, tables[c], t);
+  } else if (n < kThrustOrder + 1) {
+    lagrange3(e, tables, n, t, thrust);
+  } else if (n == kThrustOrder + 1) {
+    lagrange4_paired(e, tables, t, thrust);
+  } else {
+    const int start = window_start_from(t, p, n, interval);
+    const double* const window[3] = {tables[0] + start, tables[1] + start, tables[2] + start};
+    lagrange4_paired(e + start, window, t, thrust);
+  }
+  return clipped_thrust(thrust[0], thrust[1], thrust[2]);
+}
+
+}  // namespace
+
+namespace vestra {
+
+int burn_window_start(double t, const double* p) { return burn_window_start(t, p, memory_for(p).interval); }
+
+int burn_window_start(double t, const double* p, int& interval) {
   if (!(p[1] >= 1.0)) return 0;
   const int n = static_cast<int>(p[1]);
   if (n <= kThrustOrder + 1) return 0;
-  const double* e = p + 2;
-  if (p[4 * n + 2] != 1.0) return window_start(straddle_scan(e, n, t), n);
-  BurnMemory& m = memory_for(p);
-  const int guess = m.interval <= n - 2 ? m.interval : n - 2;
-  const int k = straddle_search(e, n, t, guess);
-  if (k >= 0) m.interval = k;
-  return window_start(k, n);
+  return window_start_from(t, p, n, interval);
+}
+
+BurnThrust burn_thrust(double t, const double* p, int& interval) {
+  if (!(p[1] >= 1.0)) return BurnThrust{{kNaN, kNaN, kNaN}, kNaN, kNaN};
+  return thrust_of(t, p, static_cast<int>(p[1]), interval);
 }
 
 void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
@@ -373,22 +323,7 @@ void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
   RememberedThrust& slot = slot_of(m, bits);
   if (slot.generation != m.generation || slot.t_bits != bits) {
-    const double* const tables[3] = {p + 2 + n, p + 2 + 2 * n, p + 2 + 3 * n};
-    double thrust[3];
-    if (n == 1) {
-      for (int c = 0; c < 3; ++c) thrust[c] = tables[c][0];
-    } else if (n == 2) {
-      for (int c = 0; c < 3; ++c) thrust[c] = linear_rule(e, tables[c], t);
-    } else if (n < kThrustOrder + 1) {
-      lagrange3(e, tables, n, t, thrust);
-    } else if (n == kThrustOrder + 1) {
-      lagrange4_paired(e, tables, t, thrust);
-    } else {
-      const int start = burn_window_start(t, p);
-      const double* const window[3] = {tables[0] + start, tables[1] + start, tables[2] + start};
-      lagrange4_paired(e + start, window, t, thrust);
-    }
-    slot.thrust = clipped_thrust(thrust[0], thrust[1], thrust[2]);
+    slot.thrust = thrust_of(t, p, n, m.interval);
     slot.t_bits = bits;
     slot.generation = m.generation;
   }

@@ -53,4 +53,24 @@ void LowThrustDyFast(double t, const double* x, double* dx, const double* p);
 // window the scan of the interpolation picks.
 int burn_window_start(double t, const double* p);
 
+// The same window with the search starting from interval, the straddled
+// interval found last on the same array (any value will do; 0 for a new array),
+// which is advanced to the interval found. Remembers nothing else.
+int burn_window_start(double t, const double* p, int& interval);
+
+// The thrust of a burn at one epoch, as LowThrustDyFast takes it: the
+// interpolated thrust clipped to 0.6 N in the same direction, its magnitude and
+// the mass flow it costs.
+struct BurnThrust {
+  double c[3];      // N, clipped
+  double T;         // N, clipped magnitude
+  double mass_flow; // kg/TU
+};
+
+// The thrust LowThrustDyFast uses at t on the marked array p (NaN in every field
+// when the profile has no point). interval is the straddled interval found last
+// on the same array, where the window search starts (any value will do; 0 for a
+// new array); it is advanced to the interval found. Remembers nothing else.
+BurnThrust burn_thrust(double t, const double* p, int& interval);
+
 }  // namespace vestra

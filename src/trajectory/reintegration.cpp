@@ -10,6 +10,7 @@
 #include "numeric/rkf78.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
+#include "trajectory/lanes.hpp"
 #include "trajectory/thrust_arc.hpp"
 
 namespace vestra {
@@ -28,17 +29,13 @@ void use_literal_paths(bool literal) {
 
 namespace {
 
-// Integrator settings, the same for every stretch.
-inline constexpr int kDimension = 7;                   // position, velocity, mass
-inline constexpr double kRelErr = 1e-12;               // relative tolerance
-inline constexpr double kAbsErr[kDimension] = {1e-10, 1e-10, 1e-10,  // AU
-                                               1e-12, 1e-12, 1e-12,  // VU
-                                               1e-8};                // kg
-inline constexpr int kWorkSize = 14 * kDimension;      // 13 stage rows and one scratch row
-inline constexpr int kMaxEvaluations = 100000;         // derivative evaluations per call
-
-inline constexpr double kCoastThreshold = 1e-13;  // TU: a shorter coast is not integrated
-inline constexpr double kEpochTolerance = 1e-8;   // TU: a burn may start this much early or end this much late
+using trajectory::kAbsErr;
+using trajectory::kCoastThreshold;
+using trajectory::kDimension;
+using trajectory::kEpochTolerance;
+using trajectory::kMaxEvaluations;
+using trajectory::kRelErr;
+inline constexpr int kWorkSize = 14 * kDimension;  // 13 stage rows and one scratch row
 
 inline constexpr double kPositionLimit = 1000.0;  // km
 inline constexpr double kVelocityLimit = 0.001;   // km/s
@@ -213,11 +210,19 @@ bool integrate_arc(const BurningArc& arc, double out[7]) {
 }  // namespace vestra
 
 bool CheckBuringArc(const std::vector<ShipClass>& ships) {
-  for (const ShipClass& ship : ships) CheckBuringArc(ship);
-  return true;
+  if (vestra::g_verifier_dynamics != &vestra::kFastDynamics) {
+    for (const ShipClass& ship : ships) vestra::verify_ship_arcs(ship, *vestra::g_verifier_dynamics);
+    return true;
+  }
+  return vestra::verify_arcs_side_by_side(ships);
 }
 
-bool CheckBuringArc(const ShipClass& ship) { return vestra::verify_ship_arcs(ship, *vestra::g_verifier_dynamics); }
+bool CheckBuringArc(const ShipClass& ship) {
+  if (vestra::g_verifier_dynamics != &vestra::kFastDynamics) {
+    return vestra::verify_ship_arcs(ship, *vestra::g_verifier_dynamics);
+  }
+  return vestra::verify_arcs_side_by_side(std::span<const ShipClass>(&ship, 1));
+}
 
 bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                           const std::vector<int>& burn_last_lines) {

@@ -4,7 +4,9 @@
 // each at the epoch of its neighbour, one-day steps in between, at most one
 // shorter step just before the close) and the 0.6 N limit on every line.
 
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/records.hpp"
@@ -20,3 +22,13 @@ double V_norm(std::span<const double> v);
 // message and ends the run with status 0.
 bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
                         std::vector<int>& burn_last_lines);
+
+namespace vestra {
+
+// Test_LowThrustData without ending the run: the same split, and the message
+// of the first failure (whose exit status is 0) instead of printing it.
+std::optional<std::string> thrust_line_failure(const BurningArc& arc, int& num_burns,
+                                               std::vector<int>& burn_first_lines,
+                                               std::vector<int>& burn_last_lines);
+
+}  // namespace vestra

@@ -1,0 +1,563 @@
+#include "trajectory/lanes.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "model/messages.hpp"
+#include "numeric/helpers.hpp"
+#include "numeric/report.hpp"
+#include "numeric/rkf78.hpp"
+#include "trajectory/burn_window.hpp"
+#include "trajectory/constants.hpp"
+#include "trajectory/dynamics.hpp"
+#include "trajectory/thrust_arc.hpp"
+
+namespace vestra {
+namespace {
+
+using lanes::kLanes;
+using lanes::LaneBlock;
+using lanes::LaneKernel;
+using C = RK::RKF78Coefficients;
+using namespace RK::step_control;
+using trajectory::kAbsErr;
+using trajectory::kCoastThreshold;
+using trajectory::kDimension;
+using trajectory::kEpochTolerance;
+using trajectory::kMaxEvaluations;
+using trajectory::kRelErr;
+
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+// The error weight of RK::RKF78 at the verifier's tolerances: 2 / relerr times
+// the smallest absolute tolerance. It is positive, so no error denominator
+// (|ynew| + |y|) + ae is zero or negative.
+double error_weight() {
+  double abserr[kDimension];
+  for (int k = 0; k < kDimension; ++k) abserr[k] = kAbsErr[k];
+  return (2.0 / kRelErr) * RK::ArrayMin(abserr, kDimension);
+}
+
+// A lane parks on this state while it has no arc: finite values far from the
+// Sun, so that the kernel's work on it stays ordinary arithmetic.
+constexpr double kParkedState[kDimension] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1000.0};
+
+// Where an arc stands between its stretches (the order of integrate_burns).
+enum class Leg {
+  kPureCoast,  // no burn: one coast to the following event
+  kBeginBurn,  // build burn `burn`'s table, coast to it if it starts later
+  kBurn,       // integrate burn `burn`
+  kAfterBurn,  // on to the next burn, or to the last coast
+  kLastCoast,  // coast from the end of the last burn to the following event
+  kDone,
+};
+
+// What the lane waits for after the evaluation of f(t, y).
+enum class AfterRow0 { kInitialStep, kAcceptedStep };
+
+struct Lane {
+  int job = -1;  // -1: parked
+  Leg leg = Leg::kDone;
+  int burn = 0;
+  double t_end = 0.0;  // TU, the following event
+  double te = 0.0;     // TU, the end of the burn last set up
+  std::vector<double> table;  // the burn's parameter array
+
+  // The stretch being integrated.
+  bool burning = false;
+  double tout = 0.0;
+
+  // RK::RKF78's variables.
+  double t = 0.0;
+  double h = 0.0;
+  double hmin = 0.0;
+  double esttol = 0.0;
+  bool output = false;
+  bool hfailed = false;
+  long long nfe = 0;
+
+  bool needs_row0 = false;  // f(t, y) is due before the next step attempt
+  AfterRow0 after_row0 = AfterRow0::kInitialStep;
+  bool ready = false;       // a step attempt from (t, y, h) is due
+
+  // The window search start on the table, and the epoch of the last stage of
+  // the last attempt.
+  int interval = 0;
+  double points_per_tu = 0.0;  // 1 / the first interval of the profile, 1/TU
+  bool have_last = false;
+  std::uint64_t last_bits = 0;
+};
+
+class SideBySide {
+ public:
+  SideBySide(std::span<const ArcJob> jobs, const LaneKernel& kernel)
+      : jobs_(jobs), kernel_(kernel), outcomes_(jobs.size()), ae_(error_weight()) {
+    for (int l = 0; l < kLanes; ++l) park(l);
+  }
+
+  std::vector<LaneOutcome> run() {
+    for (int l = 0; l < kLanes; ++l) fill(l);
+    for (;;) {
+      evaluate_rows0();
+      bool any_ready = false;
+      for (int l = 0; l < kLanes; ++l) any_ready = any_ready || lanes_[l].ready;
+      if (!any_ready) break;  // every lane parked and no arc left
+      attempt_steps();
+    }
+    return std::move(outcomes_);
+  }
+
+ private:
+  // ---- lanes and arcs ----
+
+  void park(int l) {
+    Lane& lane = lanes_[l];
+    lane.job = -1;
+    lane.ready = false;
+    lane.needs_row0 = false;
+    for (int c = 0; c < kDimension; ++c) {
+      block_.y0[c][l] = kParkedState[c];
+      for (int s = 0; s < lanes::kStages; ++s) block_.K[s][c][l] = 0.0;
+    }
+    block_.h[l] = 0.0;
+    block_.burn[l] = 0;
+    block_.interpolate[l] = 0;
+    block_.repeat[l] = 0;
+    for (int s = 0; s < lanes::kStages; ++s) {
+      set_thrust(l, s, BurnThrust{{0.0, 0.0, 0.0}, 0.0, 0.0});
+      block_.epoch[s][l] = 0.5;
+      for (int j = 0; j < 4; ++j) {
+        block_.window[s][l][0][j] = static_cast<double>(j);
+        for (int i = 1; i < 4; ++i) block_.window[s][l][i][j] = 0.0;
+      }
+    }
+  }
+
+  // Gives parked lane l the next arcs until one needs integrating.
+  void fill(int l) {
+    while (lanes_[l].job < 0 && next_job_ < jobs_.size()) start(l, static_cast<int>(next_job_++));
+  }
+
+  // The arc leaves the side-by-side path: the verification redoes it.
+  void give_up(int l) {
+    outcomes_[static_cast<std::size_t>(lanes_[l].job)].plain = false;
+    park(l);
+    fill(l);
+  }
+
+  void finish(int l) {
+    Lane& lane = lanes_[l];
+    LaneOutcome& outcome = outcomes_[static_cast<std::size_t>(lane.job)];
+    outcome.plain = true;
+    outcome.integration.reached = true;
+    for (int k = 0; k < 3; ++k) {
+      outcome.integration.state[k] = block_.y0[k][l] * trajectory::kAU;
+      outcome.integration.state[3 + k] = block_.y0[3 + k][l] * trajectory::kVU;
+    }
+    outcome.integration.state[6] = block_.y0[6][l];
+    park(l);
+    fill(l);
+  }
+
+  void start(int l, int job) {
+    Lane& lane = lanes_[l];
+    const BurningArc& arc = *jobs_[static_cast<std::size_t>(job)].arc;
+    lane.job = job;
+    lane.t = mjd_to_tu(arc.state_start.epoch);
+    for (int k = 0; k < 3; ++k) {
+      block_.y0[k][l] = arc.state_start.r[k] / trajectory::kAU;
+      block_.y0[3 + k][l] = arc.state_start.v[k] / trajectory::kVU;
+    }
+    block_.y0[6][l] = arc.state_start.mass;
+    lane.t_end = mjd_to_tu(arc.state_end.epoch);
+    lane.te = 0.0;
+    lane.burn = 0;
+    lane.leg = jobs_[static_cast<std::size_t>(job)].num_burns == 0 ? Leg::kPureCoast : Leg::kBeginBurn;
+    advance(l);
+  }
+
+  // Moves the arc of lane l on to its next stretch that needs integrating (or
+  // to its end), as integrate_burns goes from one stretch to the next.
+  void advance(int l) {
+    Lane& lane = lanes_[l];
+    const ArcJob& job = jobs_[static_cast<std::size_t>(lane.job)];
+    const BurningArc& arc = *job.arc;
+    for (;;) {
+      switch (lane.leg) {
+        case Leg::kPureCoast:
+          lane.leg = Leg::kDone;
+          if (begin_stretch(l, false, lane.t_end)) return;
+          break;
+        case Leg::kBeginBurn: {
+          const int first = arc.first_thrust_line;
+          const int s = job.first_lines[static_cast<std::size_t>(lane.burn)] - first;
+          const int e = job.last_lines[static_cast<std::size_t>(lane.burn)] - first - 1;
+          const int n = e - s;
+          const double tb = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1)]);
+          lane.te = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(e)]);
+          build_table(lane, arc, s, n);
+          lane.leg = Leg::kBurn;
+          const double d = tb - lane.t;
+          if (d > kCoastThreshold) {
+            if (begin_stretch(l, false, tb)) return;
+          } else if (!(d >= -kEpochTolerance)) {
+            give_up(l);  // Error003
+            return;
+          }
+          break;
+        }
+        case Leg::kBurn:
+          lane.leg = Leg::kAfterBurn;
+          if (begin_stretch(l, true, lane.te)) return;
+          break;
+        case Leg::kAfterBurn:
+          lane.burn += 1;
+          lane.leg = lane.burn < job.num_burns ? Leg::kBeginBurn : Leg::kLastCoast;
+          break;
+        case Leg::kLastCoast: {
+          lane.leg = Leg::kDone;
+          const double d = lane.t_end - lane.te;
+          if (d > kCoastThreshold) {
+            if (begin_stretch(l, false, lane.t_end)) return;
+          } else if (!(d >= -kEpochTolerance)) {
+            give_up(l);  // Error004
+            return;
+          }
+          break;
+        }
+        case Leg::kDone:
+          finish(l);
+          return;
+      }
+    }
+  }
+
+  // The burn's parameter array, filled and marked as integrate_burns does.
+  static void build_table(Lane& lane, const BurningArc& arc, int s, int n) {
+    const std::size_t size = burn_parameter_size(n);
+    if (lane.table.size() < size) lane.table.resize(size);
+    double* p = lane.table.data();
+    p[1] = static_cast<double>(n);
+    for (int k = 0; k < n; ++k) {
+      const auto& thrust = arc.thrust[static_cast<std::size_t>(s + 1 + k)];
+      p[2 + k] = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1 + k)]);
+      p[n + 2 + k] = thrust[0];
+      p[2 * n + 2 + k] = thrust[1];
+      p[3 * n + 2 + k] = thrust[2];
+    }
+    mark_burn_table(p);
+    lane.interval = 0;
+    lane.points_per_tu = n > 1 ? 1.0 / (p[3] - p[2]) : 0.0;
+    lane.have_last = false;
+  }
+
+  // RK::RKF78 from (t, y) to tout with iflag 1: true when there is something to
+  // integrate (the lane then waits for f(t, y)); false when t and tout coincide,
+  // and t has become tout.
+  bool begin_stretch(int l, bool burning, double tout) {
+    Lane& lane = lanes_[l];
+    lane.burning = burning;
+    lane.tout = tout;
+    block_.burn[l] = burning ? kAllBits : 0;
+    if (std::fabs(lane.t - tout) < kCoincidence) {
+      lane.t = tout;
+      return false;
+    }
+    lane.needs_row0 = true;
+    lane.after_row0 = AfterRow0::kInitialStep;
+    lane.ready = false;
+    return true;
+  }
+
+  // ---- the thrust of a burning lane ----
+
+  BurnThrust thrust_at(Lane& lane, double t) {
+    return burn_thrust(t, lane.table.data(), lane.interval);
+  }
+
+  void set_thrust(int l, int row, const BurnThrust& b) {
+    for (int i = 0; i < 3; ++i) block_.thrust[row][i][l] = b.c[i];
+    block_.mass_flow[row][l] = b.mass_flow;
+  }
+
+  // Row 0's thrust at t: after an accepted step t is the epoch of its last
+  // stage, whose thrust is still in row 12.
+  void prepare_row0(int l) {
+    Lane& lane = lanes_[l];
+    if (!lane.burning) return;
+    if (lane.have_last && lane.last_bits == std::bit_cast<std::uint64_t>(lane.t)) {
+      for (int i = 0; i < 3; ++i) block_.thrust[0][i][l] = block_.thrust[lanes::kStages - 1][i][l];
+      block_.mass_flow[0][l] = block_.mass_flow[lanes::kStages - 1][l];
+    } else {
+      set_thrust(l, 0, thrust_at(lane, lane.t));
+    }
+  }
+
+  // The thrust of stages 1 to 12 at t0 + a_s * h: on a profile of four points
+  // or more, each stage's window for the kernel to interpolate; on a shorter
+  // one, the thrust itself.
+  void prepare_stages(int l) {
+    Lane& lane = lanes_[l];
+    block_.interpolate[l] = 0;
+    block_.repeat[l] = 0;
+    if (!lane.burning) return;
+    const double* p = lane.table.data();
+    double epochs[lanes::kStages];
+    epochs[0] = lane.t;
+    for (int s = 1; s < lanes::kStages; ++s) epochs[s] = lane.t + C::RKFa[s] * lane.h;
+    lane.have_last = true;
+    lane.last_bits = std::bit_cast<std::uint64_t>(epochs[lanes::kStages - 1]);
+    if (!(p[1] >= 4.0)) {
+      for (int s = 1; s < lanes::kStages; ++s) set_thrust(l, s, thrust_at(lane, epochs[s]));
+      return;
+    }
+    block_.interpolate[l] = kAllBits;
+    const bool repeats = std::bit_cast<std::uint64_t>(epochs[7]) == std::bit_cast<std::uint64_t>(epochs[3]) &&
+                         std::bit_cast<std::uint64_t>(epochs[11]) == std::bit_cast<std::uint64_t>(epochs[0]);
+    block_.repeat[l] = repeats ? kAllBits : 0;
+    all_repeat_ = all_repeat_ && repeats;
+    const int n = static_cast<int>(p[1]);
+    const double* const e = p + 2;
+    int interval = 0;
+    for (int s = 1; s < lanes::kStages; ++s) {
+      if (repeats && (s == 7 || s == 11)) continue;
+      const double epoch = epochs[s];
+      block_.epoch[s][l] = epoch;
+      int start = 0;
+      if (n > 4) {
+        // The search finds the scan's window from any start; the place the
+        // first interval's length gives is mostly right at once.
+        const double place = (epoch - e[0]) * lane.points_per_tu;
+        interval = place >= 0.0 ? (place < static_cast<double>(n - 2) ? static_cast<int>(place) : n - 2) : 0;
+        start = burn_window::window_start_from(epoch, p, n, interval);
+      }
+      double (*window)[4] = block_.window[s][l];
+      for (int a = 0; a < 4; ++a) std::memcpy(window[a], e + a * n + start, 4 * sizeof(double));
+    }
+  }
+
+  // ---- RK::RKF78, one lane at a time between the kernel's calls ----
+
+  // f(t, y) for every lane that waits for it, and what follows it, until no
+  // lane waits.
+  void evaluate_rows0() {
+    for (;;) {
+      bool any = false;
+      for (int l = 0; l < kLanes; ++l) {
+        const bool due = lanes_[l].needs_row0;
+        block_.write_k0[l] = due ? kAllBits : 0;
+        if (due) {
+          prepare_row0(l);
+          any = true;
+        }
+      }
+      if (!any) return;
+      kernel_.evaluate(block_);
+      for (int l = 0; l < kLanes; ++l) {
+        Lane& lane = lanes_[l];
+        if (!lane.needs_row0) continue;
+        lane.needs_row0 = false;
+        if (block_.not_finite[l] != 0.0 || block_.near_sun[l] != 0) {
+          give_up(l);
+          continue;
+        }
+        if (lane.after_row0 == AfterRow0::kInitialStep) {
+          initial_step(l);
+        } else {
+          after_accepted_step(l);
+        }
+      }
+    }
+  }
+
+  // RK::RKF78 after its first evaluation: the initial step size.
+  void initial_step(int l) {
+    Lane& lane = lanes_[l];
+    lane.nfe = 1;
+    const double t = lane.t;
+    double dt = lane.tout - t;
+    double h = std::fabs(dt);
+    double tol = 0.0;
+    for (int k = 0; k < kDimension; ++k) {
+      const double y = block_.y0[k][l];
+      const double K = block_.K[0][k][l];
+      tol = RK::Max(std::fabs(y) * kRelErr, kAbsErr[k]);
+      if (tol > 0.0 && std::pow(h, 8.0) * std::fabs(K) > tol) h = std::pow(tol / std::fabs(K), kErrorExponent);
+    }
+    if (!(tol > 0.0)) h = 0.0;
+    h = RK::Max(h, kU26 * RK::Max(std::fabs(dt), std::fabs(t)));
+    h = RK::CopySign(h, dt);
+    lane.h = h;
+    if (std::fabs(dt) <= kU26 * std::fabs(t)) {
+      give_up(l);  // the one Euler step
+      return;
+    }
+    loop_top(l);
+  }
+
+  // RK::RKF78 at the head of its step loop.
+  void loop_top(int l) {
+    Lane& lane = lanes_[l];
+    const double dt = lane.tout - lane.t;
+    lane.output = false;
+    if (2.0 * std::fabs(lane.h) > std::fabs(dt)) {
+      if (std::fabs(lane.h) >= std::fabs(dt)) {
+        lane.h = dt;
+        lane.output = true;
+      } else {
+        lane.h = 0.5 * dt;
+      }
+    }
+    if (lane.nfe > kMaxEvaluations) {
+      give_up(l);
+      return;
+    }
+    lane.hmin = kU26 * std::fabs(lane.t);
+    lane.hfailed = false;
+    lane.ready = true;
+  }
+
+  void attempt_steps() {
+    all_repeat_ = true;
+    for (int l = 0; l < kLanes; ++l) {
+      if (!lanes_[l].ready) continue;
+      block_.h[l] = lanes_[l].h;
+      prepare_stages(l);
+    }
+    block_.all_repeat = all_repeat_ ? 1 : 0;
+    kernel_.step(block_, ae_);
+    for (int l = 0; l < kLanes; ++l) {
+      if (lanes_[l].ready) after_attempt(l);
+    }
+  }
+
+  // RK::RKF78 after a step attempt: accepted, or shrunk and tried again.
+  void after_attempt(int l) {
+    Lane& lane = lanes_[l];
+    if (block_.not_finite[l] != 0.0 || block_.near_sun[l] != 0) {
+      give_up(l);
+      return;
+    }
+    lane.nfe += 8;
+    double eeoet = 0.0;
+    for (int k = 0; k < kDimension; ++k) {
+      const double q = block_.quotient[k][l];
+      if (std::isnan(q)) {
+        give_up(l);
+        return;
+      }
+      eeoet = q > eeoet ? q : eeoet;
+    }
+    const double scale = 2.0 / kRelErr;
+    const double esttol = eeoet * std::fabs(lane.h) * scale;
+    lane.esttol = esttol;
+    if (esttol <= 1.0) {
+      lane.t = lane.t + lane.h;
+      for (int k = 0; k < kDimension; ++k) block_.y0[k][l] = block_.ynew[k][l];
+      lane.ready = false;
+      lane.needs_row0 = true;
+      lane.after_row0 = AfterRow0::kAcceptedStep;
+      return;
+    }
+    const double s = esttol >= kShrinkLimit ? kMinFactor : kSafety / std::pow(esttol, kErrorExponent);
+    lane.h = s * lane.h;
+    if (!(std::fabs(lane.h) > lane.hmin)) {
+      give_up(l);
+      return;
+    }
+    lane.hfailed = true;
+    lane.output = false;
+  }
+
+  // RK::RKF78 after the evaluation at the accepted step's end.
+  void after_accepted_step(int l) {
+    Lane& lane = lanes_[l];
+    double s = lane.esttol <= kGrowthThreshold ? kMaxFactor : kSafety / std::pow(lane.esttol, kErrorExponent);
+    if (lane.hfailed) s = min_of(1.0, s);
+    lane.h = copy_sign(max_of(lane.hmin, std::fabs(lane.h) * s), lane.h);
+    if (lane.output) {
+      lane.t = lane.tout;
+      advance(l);
+      return;
+    }
+    lane.nfe += 1;
+    loop_top(l);
+  }
+
+  std::span<const ArcJob> jobs_;
+  const LaneKernel& kernel_;
+  std::vector<LaneOutcome> outcomes_;
+  const double ae_;
+  std::size_t next_job_ = 0;
+  bool all_repeat_ = true;  // see LaneBlock::all_repeat
+  Lane lanes_[kLanes];
+  LaneBlock block_{};
+};
+
+// Arcs integrated side by side per batch: enough to keep the lanes busy, few
+// enough that the batch's burn splits take little memory.
+constexpr std::size_t kBatchArcs = 1024;
+
+// The comparison of verify_arc for an integrated arc.
+void judge(const ArcJob& job, const ArcIntegration& integrated) {
+  const StateStruct& end = job.arc->state_end;
+  if (!integrated.reached) report::fail(msg::at(msg::Error204, end.line + 1), 1);
+  const double target[kDimension] = {end.r[0], end.r[1], end.r[2], end.v[0], end.v[1], end.v[2], end.mass};
+  Judge_rvmf(integrated.state, target, end.line);
+}
+
+void verify_batch(std::span<const ArcJob> jobs) {
+  const std::vector<LaneOutcome> outcomes = integrate_side_by_side(jobs, verification_kernel());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const ArcJob& job = jobs[i];
+    if (outcomes[i].plain) {
+      judge(job, outcomes[i].integration);
+    } else {
+      verify_arc(*job.arc, job.num_burns, job.first_lines, job.last_lines, kFastDynamics);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel) {
+  return SideBySide(jobs, kernel).run();
+}
+
+const LaneKernel& verification_kernel() {
+  static const LaneKernel& kernel = lanes::avx_kernel() != nullptr ? *lanes::avx_kernel() : lanes::portable_kernel();
+  return kernel;
+}
+
+bool verify_arcs_side_by_side(std::span<const ShipClass> ships) {
+  std::vector<ArcJob> batch;
+  batch.reserve(kBatchArcs);
+  for (const ShipClass& ship : ships) {
+    for (const BurningArc& arc : ship.arcs) {
+      ArcJob job;
+      job.arc = &arc;
+      if (thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines)) {
+        // Every earlier arc is verified first; then the thrust-line check ends the run.
+        verify_batch(batch);
+        int num_burns = 0;
+        std::vector<int> firsts;
+        std::vector<int> lasts;
+        Test_LowThrustData(arc, num_burns, firsts, lasts);
+        return true;
+      }
+      batch.push_back(std::move(job));
+      if (batch.size() == kBatchArcs) {
+        verify_batch(batch);
+        batch.clear();
+      }
+    }
+  }
+  verify_batch(batch);
+  return true;
+}
+
+}  // namespace vestra
