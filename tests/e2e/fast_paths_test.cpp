@@ -3,6 +3,8 @@
 // - every arc integrated with the fast burn dynamics (remembered thrust, hunted
 //   window, paired arithmetic) and RK::RKF78's fast stage sums ends in the same
 //   bits as with the literal window scan and the literal stage sums;
+// - every arc integrated side by side, four at a time, with the portable and
+//   with the AVX kernel, ends in the bits of its integration on its own;
 // - every value the solution reader and the catalogue reader keep equals what
 //   atof (reals) and atoi (integers) give for the text of its field.
 // Every end-to-end case compares the two builds of the whole run as well: see
@@ -26,6 +28,7 @@
 #include "model/records.hpp"
 #include "numeric/rkf78.hpp"
 #include "support/support.hpp"
+#include "trajectory/lanes.hpp"
 #include "trajectory/reintegration.hpp"
 #include "trajectory/thrust_arc.hpp"
 
@@ -94,6 +97,39 @@ TempDir* LargeSample::dir_ = nullptr;
 std::vector<ShipClass>* LargeSample::ships_ = nullptr;
 bool LargeSample::generated_ = false;
 bool LargeSample::read_ = false;
+
+TEST_F(LargeSample, EveryArcIntegratedSideBySideEndsInTheBitsOfItsIntegrationAlone) {
+  std::vector<vestra::ArcJob> jobs;
+  for (const ShipClass& ship : *ships_) {
+    for (const BurningArc& arc : ship.arcs) {
+      vestra::ArcJob job;
+      job.arc = &arc;
+      ASSERT_FALSE(vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
+      jobs.push_back(std::move(job));
+    }
+  }
+  std::vector<vestra::ArcIntegration> alone;
+  const auto quiet = vestra::testing::capture([&] {
+    for (const vestra::ArcJob& j : jobs)
+      alone.push_back(vestra::integrate_burns(*j.arc, j.num_burns, j.first_lines, j.last_lines, vestra::kFastDynamics));
+    return true;
+  });
+  ASSERT_FALSE(quiet.exit_status.has_value()) << quiet.out;
+  std::vector<std::pair<const char*, const vestra::lanes::LaneKernel*>> kernels{
+      {"portable", &vestra::lanes::portable_kernel()}};
+  if (vestra::lanes::avx_kernel() != nullptr) kernels.emplace_back("avx", vestra::lanes::avx_kernel());
+  for (const auto& [name, kernel] : kernels) {
+    SCOPED_TRACE(name);
+    const std::vector<vestra::LaneOutcome> outcomes = vestra::integrate_side_by_side(jobs, *kernel);
+    ASSERT_EQ(outcomes.size(), jobs.size());
+    long long differing = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      ASSERT_TRUE(outcomes[i].plain) << "arc ending on line " << jobs[i].arc->state_end.line + 1;
+      for (int k = 0; k < 7; ++k) differing += bits(outcomes[i].integration.state[k]) != bits(alone[i].state[k]);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
 
 TEST_F(LargeSample, EveryArcIntegratesToTheSameBitsOnTheFastAndTheLiteralPaths) {
   long long arcs = 0;

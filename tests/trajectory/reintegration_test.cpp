@@ -16,83 +16,17 @@
 #include "astro/ephemeris.hpp"
 #include "numeric/rkf78.hpp"
 #include "support/support.hpp"
+#include "trajectory/arc_fixtures.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/thrust_arc.hpp"
 
 namespace {
 
-using Thrust = std::array<double, 3>;
-using State7 = std::array<double, 7>;
+using namespace vestra::testing::arcs;
 using vestra::mjd_to_tu;
 using vestra::trajectory::kAU;
 using vestra::trajectory::kVU;
-
-constexpr double E = 65000.3;  // MJD (no printed epoch falls on a rounding tie)
-constexpr double kSecond = 1.0 / 86400.0;  // day
-const Thrust kZero{0.0, 0.0, 0.0};
-
-struct Line {
-  double epoch;
-  Thrust thrust;
-};
-
-// A start state on a slightly eccentric, slightly inclined orbit near 1 AU.
-StateStruct start_state(int line, double epoch, double mass = 1800.0) {
-  StateStruct s;
-  s.line = line;
-  s.epoch = epoch;
-  s.r[0] = 1.02e8;
-  s.r[1] = -1.11e8;
-  s.r[2] = 2.5e6;
-  s.v[0] = 21.3;
-  s.v[1] = 19.1;
-  s.v[2] = -0.4;
-  s.mass = mass;
-  return s;
-}
-
-// The record from start through the thrust lines to the following event at end_epoch;
-// the following event's state is set later (set_end).
-BurningArc make_record(const StateStruct& start, const std::vector<Line>& lines, double end_epoch) {
-  BurningArc arc;
-  arc.state_start = start;
-  for (const Line& l : lines) {
-    arc.thrust_epochs.push_back(l.epoch);
-    arc.thrust.push_back(l.thrust);
-  }
-  const int n = static_cast<int>(lines.size());
-  arc.first_thrust_line = n == 0 ? -1 : start.line + 1;
-  arc.last_thrust_line = n == 0 ? -1 : start.line + n;
-  arc.state_end.line = start.line + n + 1;
-  arc.state_end.epoch = end_epoch;
-  return arc;
-}
-
-void set_end(BurningArc& arc, const State7& s) {
-  for (int k = 0; k < 3; ++k) {
-    arc.state_end.r[k] = s[k];
-    arc.state_end.v[k] = s[3 + k];
-  }
-  arc.state_end.mass = s[6];
-}
-
-// A burn: the zero-thrust opening line, daily lines (the last step may be
-// shorter), the zero-thrust closing line. thrust(k) gives profile point k.
-template <class F>
-void add_burn(std::vector<Line>& lines, double first_epoch, int points, double last_step, F thrust) {
-  lines.push_back({first_epoch, kZero});
-  for (int k = 0; k < points; ++k) {
-    const double epoch = k + 1 < points || points == 1 ? first_epoch + k : first_epoch + (k - 1) + last_step;
-    lines.push_back({epoch, thrust(k)});
-  }
-  lines.push_back({lines.back().epoch, kZero});
-}
-
-Thrust turning(double epoch, double magnitude, double period_days) {
-  const double a = 2.0 * 3.141592653589793 * (epoch - E) / period_days;
-  return {magnitude * std::cos(a), magnitude * std::sin(a), 0.1 * magnitude * std::sin(0.5 * a)};
-}
 
 // ---- the oracle: the integrations the verification must make, one by one ----
 
@@ -477,17 +411,6 @@ TEST(Reintegration, ComparesTheIntegratedStateWithTheFollowingEventsFirstLine) {
 }
 
 // ---- Error101: which lines the messages name ----
-
-// A state `r_au` from the Sun on the x axis moving straight at it.
-StateStruct falling(int line, double epoch, double r_au) {
-  StateStruct s;
-  s.line = line;
-  s.epoch = epoch;
-  s.r[0] = r_au * kAU;
-  s.v[0] = -0.5 * kVU;
-  s.mass = 1000.0;
-  return s;
-}
 
 TEST(Reintegration, SunDistanceMessagesNameTheLinesAroundTheStretch) {
   const std::string tail = ": The distance to the Sun of the mining ship is less than 0.3 AU.";

@@ -1,0 +1,321 @@
+// The side-by-side re-integration: four arcs per kernel call must end in the
+// bits the one-at-a-time integration gives, with the portable and the AVX
+// kernel alike; arcs that leave the plain course are handed back; and the
+// verification prints what the one-at-a-time verification prints, in order.
+
+#include "trajectory/lanes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/support.hpp"
+#include "trajectory/arc_fixtures.hpp"
+#include "trajectory/lane_block.hpp"
+#include "trajectory/reintegration.hpp"
+#include "trajectory/thrust_arc.hpp"
+
+namespace {
+
+using namespace vestra::testing::arcs;
+using vestra::lanes::LaneBlock;
+using vestra::lanes::LaneKernel;
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+struct NamedKernel {
+  const char* name;
+  const LaneKernel* kernel;
+};
+
+std::vector<NamedKernel> kernels() {
+  std::vector<NamedKernel> k{{"portable", &vestra::lanes::portable_kernel()}};
+  if (vestra::lanes::avx_kernel() != nullptr) k.push_back({"avx", vestra::lanes::avx_kernel()});
+  return k;
+}
+
+vestra::ArcJob job_of(const BurningArc& arc) {
+  vestra::ArcJob job;
+  job.arc = &arc;
+  EXPECT_FALSE(vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
+  return job;
+}
+
+// The one-at-a-time integration of a job, and whether it ran without a message.
+struct Single {
+  vestra::ArcIntegration integration;
+  bool quiet = false;
+};
+
+Single integrate_alone(const vestra::ArcJob& job) {
+  Single s;
+  const auto o = vestra::testing::capture([&] {
+    s.integration = vestra::integrate_burns(*job.arc, job.num_burns, job.first_lines, job.last_lines,
+                                            vestra::kFastDynamics);
+    return true;
+  });
+  s.quiet = !o.exit_status.has_value() && o.out.empty();
+  return s;
+}
+
+// Arcs of every shape the lanes meet: coasts alone, burns of 1 to 40 profile
+// points (the short ones take their thrust from the one-state code, the others
+// from the kernel's windows), a short last step, two burns, a burn opening at
+// the preceding event, a burn closing at the following one, thrust whose
+// interpolation exceeds 0.6 N and is clipped, and a coast too short to integrate.
+std::vector<BurningArc> plain_arcs() {
+  std::vector<BurningArc> arcs;
+  int line = 0;
+  auto record = [&](const std::vector<Line>& lines, double start_epoch, double end_epoch, double mass = 1800.0) {
+    arcs.push_back(make_record(start_state(line, start_epoch, mass), lines, end_epoch));
+    line += static_cast<int>(lines.size()) + 2;
+  };
+  record({}, E, E + 30.0);
+  record({}, E + 1.0, E + 1.0 + 2e-14);
+  for (const int points : {1, 2, 3, 4, 5, 6, 40}) {
+    std::vector<Line> lines;
+    add_burn(lines, E + 2.0, points, 0.5, [&](int k) { return turning(E + k, 0.3, 17.0); });
+    record(lines, E, E + 2.0 + points + 3.0);
+  }
+  {
+    std::vector<Line> lines;
+    add_burn(lines, E + 1.0, 12, 1.0, [](int k) { return Thrust{0.2, -0.1 * (k % 3), 0.05}; });
+    add_burn(lines, E + 20.0, 9, 0.75, [&](int k) { return turning(E + k, 0.55, 9.0); });
+    record(lines, E, E + 40.0, 2600.0);
+  }
+  {
+    std::vector<Line> lines;
+    add_burn(lines, E, 25, 1.0, [&](int k) { return turning(E + k, 0.45, 30.0); });
+    record(lines, E, E + 24.0);
+  }
+  {
+    // Alternating full thrust: the cubic through the points overshoots 0.6 N.
+    std::vector<Line> lines;
+    add_burn(lines, E + 3.0, 30, 1.0, [](int k) {
+      return k % 2 == 0 ? Thrust{0.6, 0.0, 0.0} : Thrust{-0.6, 0.0, 0.0};
+    });
+    record(lines, E, E + 40.0);
+  }
+  return arcs;
+}
+
+TEST(SideBySide, EveryPlainArcEndsInTheBitsOfTheOneAtATimePath) {
+  const std::vector<BurningArc> arcs = plain_arcs();
+  std::vector<vestra::ArcJob> jobs;
+  for (const BurningArc& arc : arcs) jobs.push_back(job_of(arc));
+  // More jobs than lanes, not a multiple of four, in two orders.
+  std::vector<vestra::ArcJob> reversed(jobs.rbegin(), jobs.rend());
+  for (const NamedKernel& k : kernels()) {
+    SCOPED_TRACE(k.name);
+    for (const auto* list : {&jobs, &reversed}) {
+      const auto outcomes = vestra::integrate_side_by_side(*list, *k.kernel);
+      ASSERT_EQ(outcomes.size(), list->size());
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        SCOPED_TRACE("arc ending on line " + std::to_string((*list)[i].arc->state_end.line + 1));
+        const Single alone = integrate_alone((*list)[i]);
+        ASSERT_TRUE(alone.quiet);
+        ASSERT_TRUE(outcomes[i].plain);
+        EXPECT_TRUE(outcomes[i].integration.reached);
+        for (int c = 0; c < 7; ++c) {
+          EXPECT_EQ(bits(outcomes[i].integration.state[c]), bits(alone.integration.state[c]))
+              << "component " << c << ": " << outcomes[i].integration.state[c] << " vs "
+              << alone.integration.state[c];
+        }
+      }
+    }
+  }
+}
+
+TEST(SideBySide, ArcsThatLeaveThePlainCourseAreHandedBackAndTheOthersStayExact) {
+  std::vector<BurningArc> arcs = plain_arcs();
+  const std::size_t plain = arcs.size();
+  // Closer than 0.3 AU to the Sun, in a coast and in a burn.
+  arcs.push_back(make_record(falling(200, E, 0.29), {}, E + 1.0));
+  {
+    std::vector<Line> lines;
+    add_burn(lines, E, 3, 1.0, [](int) { return Thrust{0.1, 0.0, 0.0}; });
+    arcs.push_back(make_record(falling(210, E, 0.29), lines, E + 5.0));
+  }
+  // A burn opening before the preceding event (Error003), one closing after the
+  // following event (Error004).
+  {
+    std::vector<Line> lines;
+    add_burn(lines, E - 0.5, 3, 1.0, [](int) { return Thrust{0.1, 0.1, 0.0}; });
+    arcs.push_back(make_record(start_state(220, E), lines, E + 5.0));
+  }
+  {
+    std::vector<Line> lines;
+    add_burn(lines, E + 1.0, 3, 1.0, [](int) { return Thrust{0.1, 0.1, 0.0}; });
+    arcs.push_back(make_record(start_state(230, E), lines, E + 2.5));
+  }
+  // A mass that is not a number, and two profile points at one epoch (the
+  // interpolation divides by zero).
+  arcs.push_back(make_record(start_state(240, E, std::numeric_limits<double>::quiet_NaN()),
+                             {{E + 1.0, kZero}, {E + 1.0, {0.2, 0.0, 0.0}}, {E + 1.0, kZero}}, E + 3.0));
+  arcs.push_back(make_record(start_state(250, E),
+                             {{E + 1.0, kZero}, {E + 1.0, {0.2, 0.0, 0.0}}, {E + 2.0, {0.2, 0.1, 0.0}},
+                              {E + 2.0, {0.0, 0.3, 0.0}}, {E + 2.0, kZero}},
+                             E + 4.0));
+  // Interleaved with the plain arcs, so that lanes hand back while others run.
+  std::vector<vestra::ArcJob> jobs;
+  std::vector<bool> expect_plain;
+  for (std::size_t i = 0; i < plain; ++i) {
+    jobs.push_back(job_of(arcs[i]));
+    expect_plain.push_back(true);
+    if (plain + i < arcs.size()) {
+      jobs.push_back(job_of(arcs[plain + i]));
+      expect_plain.push_back(false);
+    }
+  }
+  for (const NamedKernel& k : kernels()) {
+    SCOPED_TRACE(k.name);
+    const auto outcomes = vestra::integrate_side_by_side(jobs, *k.kernel);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      SCOPED_TRACE("arc ending on line " + std::to_string(jobs[i].arc->state_end.line + 1));
+      EXPECT_EQ(outcomes[i].plain, expect_plain[i]);
+      if (!outcomes[i].plain) continue;
+      const Single alone = integrate_alone(jobs[i]);
+      for (int c = 0; c < 7; ++c) EXPECT_EQ(bits(outcomes[i].integration.state[c]), bits(alone.integration.state[c]));
+    }
+  }
+}
+
+// ---- the verification: the same lines in the same order ----
+
+ShipClass ship_of(int id, std::vector<BurningArc> arcs) {
+  ShipClass ship;
+  ship.id = id;
+  ship.arcs = std::move(arcs);
+  return ship;
+}
+
+// An arc whose following event is where it integrates to, optionally moved.
+BurningArc verified_arc(BurningArc arc, double mass_offset = 0.0) {
+  const Single alone = integrate_alone(job_of(arc));
+  State7 s;
+  for (int c = 0; c < 7; ++c) s[static_cast<std::size_t>(c)] = alone.integration.state[c];
+  s[6] += mass_offset;
+  set_end(arc, s);
+  return arc;
+}
+
+TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
+  std::vector<BurningArc> good;
+  for (const BurningArc& arc : plain_arcs()) good.push_back(verified_arc(arc));
+  std::vector<Line> bad_lines{{E + 1.0, kZero}, {E + 2.0, kZero}};  // ErrorA03: no opening pair
+  struct Case {
+    const char* name;
+    std::vector<ShipClass> ships;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"AllPass", {ship_of(1, good), ship_of(2, good)}});
+  {
+    // A mass difference in the middle of the first ship, a Sun approach later.
+    std::vector<BurningArc> arcs = good;
+    arcs[5] = verified_arc(arcs[5], 0.5);
+    cases.push_back({"MassThenSun", {ship_of(1, arcs), ship_of(2, {make_record(falling(900, E, 0.29), {}, E + 1.0)})}});
+  }
+  {
+    // The Sun approach first, with a mass difference after it.
+    std::vector<BurningArc> arcs = good;
+    arcs.insert(arcs.begin() + 3, make_record(falling(900, E, 0.29), {}, E + 1.0));
+    arcs[7] = verified_arc(arcs[7], 0.5);
+    cases.push_back({"SunThenMass", {ship_of(1, arcs)}});
+  }
+  {
+    // Thrust lines that fail after arcs that pass, and after one that fails.
+    std::vector<BurningArc> arcs = good;
+    arcs.push_back(make_record(start_state(950, E + 10.0), bad_lines, E + 20.0));
+    cases.push_back({"ThrustLinesAfterPassingArcs", {ship_of(1, good), ship_of(2, arcs)}});
+    std::vector<BurningArc> failing = good;
+    failing[9] = verified_arc(failing[9], -0.25);
+    failing.push_back(make_record(start_state(950, E + 10.0), bad_lines, E + 20.0));
+    cases.push_back({"MassBeforeThrustLines", {ship_of(1, failing)}});
+  }
+  {
+    // An early burn (Error003) between passing arcs.
+    std::vector<BurningArc> arcs = good;
+    std::vector<Line> lines;
+    add_burn(lines, E - 0.5, 3, 1.0, [](int) { return Thrust{0.1, 0.1, 0.0}; });
+    arcs.insert(arcs.begin() + 6, make_record(start_state(960, E), lines, E + 5.0));
+    cases.push_back({"EarlyBurn", {ship_of(1, arcs)}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto alone = vestra::testing::capture([&] {
+      for (const ShipClass& ship : c.ships) vestra::verify_ship_arcs(ship, vestra::kFastDynamics);
+      return true;
+    });
+    const auto side = vestra::testing::capture([&] { return vestra::verify_arcs_side_by_side(c.ships); });
+    const auto whole = vestra::testing::capture([&] { return CheckBuringArc(c.ships); });
+    EXPECT_EQ(side.out, alone.out);
+    EXPECT_EQ(side.exit_status, alone.exit_status);
+    EXPECT_EQ(whole.out, alone.out);
+    EXPECT_EQ(whole.exit_status, alone.exit_status);
+    EXPECT_EQ(alone.exit_status.has_value(), std::string(c.name) != "AllPass");
+  }
+}
+
+// ---- the two kernels ----
+
+// A block of random but ordinary states and steps, windows and thrust.
+LaneBlock random_block(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  LaneBlock b{};
+  for (int l = 0; l < vestra::lanes::kLanes; ++l) {
+    const double r[3] = {1.0 + 0.5 * u(rng), 0.5 * u(rng), 0.1 * u(rng)};
+    for (int c = 0; c < 3; ++c) {
+      b.y0[c][l] = r[c];
+      b.y0[3 + c][l] = 0.2 * u(rng) + (c == 1 ? 1.0 : 0.0);
+    }
+    b.y0[6][l] = 1500.0 + 500.0 * u(rng);
+    b.h[l] = 0.05 * (1.5 + u(rng));
+    b.burn[l] = l % 4 == 3 ? 0 : ~std::uint64_t{0};
+    b.interpolate[l] = l % 2 == 0 ? ~std::uint64_t{0} : 0;
+    b.repeat[l] = b.interpolate[l];
+    b.write_k0[l] = l == 1 ? 0 : ~std::uint64_t{0};
+    const double t0 = 10.0 + u(rng);
+    for (int s = 0; s < vestra::lanes::kStages; ++s) {
+      b.epoch[s][l] = t0 + RK::RKF78Coefficients::RKFa[s] * b.h[l];
+      for (int i = 0; i < 3; ++i) b.thrust[s][i][l] = 0.6 * u(rng);
+      b.mass_flow[s][l] = -1e-3 * (1.0 + u(rng));
+      for (int j = 0; j < 4; ++j) {
+        b.window[s][l][0][j] = t0 - 0.03 + 0.017 * j;
+        for (int i = 1; i < 4; ++i) b.window[s][l][i][j] = 0.65 * u(rng);  // some interpolations clip
+      }
+    }
+    for (int c = 0; c < 7; ++c) b.K[0][c][l] = 0.01 * u(rng);
+  }
+  b.all_repeat = 0;
+  return b;
+}
+
+TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
+  if (vestra::lanes::avx_kernel() == nullptr) GTEST_SKIP() << "the processor has no AVX";
+  std::mt19937_64 rng(20261218);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    LaneBlock a = random_block(rng);
+    a.all_repeat = trial % 2;
+    LaneBlock b = a;
+    vestra::lanes::portable_kernel().evaluate(a);
+    vestra::lanes::avx_kernel()->evaluate(b);
+    vestra::lanes::portable_kernel().step(a, 2.0);
+    vestra::lanes::avx_kernel()->step(b, 2.0);
+    EXPECT_EQ(std::memcmp(a.K, b.K, sizeof a.K), 0);
+    EXPECT_EQ(std::memcmp(a.ynew, b.ynew, sizeof a.ynew), 0);
+    EXPECT_EQ(std::memcmp(a.quotient, b.quotient, sizeof a.quotient), 0);
+    EXPECT_EQ(std::memcmp(a.thrust, b.thrust, sizeof a.thrust), 0);
+    EXPECT_EQ(std::memcmp(a.mass_flow, b.mass_flow, sizeof a.mass_flow), 0);
+    EXPECT_EQ(std::memcmp(a.not_finite, b.not_finite, sizeof a.not_finite), 0);
+    EXPECT_EQ(std::memcmp(a.near_sun, b.near_sun, sizeof a.near_sun), 0);
+  }
+}
+
+}  // namespace
