@@ -1,5 +1,7 @@
 #include "input/solution_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,7 @@ class Reader {
 
  private:
   bool read_line(std::string_view text, std::int64_t index, std::int64_t max_lines);
+  void reserve_values(std::FILE* file);
   bool build_ship(std::size_t first, std::size_t end, int id, std::vector<ShipClass>& ships) const;
   StateStruct state_of(const EventLine& e) const;
   bool check_pairs(const KindList& list, std::string_view odd, const msg::Message& broken, bool same_id) const;
@@ -87,6 +90,22 @@ class Reader {
 
 void fail_line(const msg::Message& m, std::int64_t index) { report::line(msg::at(m, index + 1)); }
 
+// A kept value takes about 22 bytes of its line (a thrust line of four values
+// is about 90 bytes), so a regular file's size over 16 holds the values of an
+// ordinary file: reserved once, they are not moved while they grow (a file of
+// shorter lines just grows the vector further). Reserved pages that are never
+// written are never touched.
+constexpr std::size_t kBytesPerReservedValue = 16;
+constexpr std::size_t kMaxReservedValues = std::size_t{1} << 24;
+
+void Reader::reserve_values(std::FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  const std::size_t values = size / kBytesPerReservedValue;
+  values_.reserve(values < kMaxReservedValues ? values : kMaxReservedValues);
+}
+
 bool Reader::read(std::FILE* file, const ReaderLimits& limits, FileCloser& closer) {
   LineReader reader(file, limits.block_bytes, limits.max_line_bytes);
   if (!reader.has_data()) {
@@ -94,6 +113,7 @@ bool Reader::read(std::FILE* file, const ReaderLimits& limits, FileCloser& close
     closer.close();
     return false;
   }
+  reserve_values(file);
   LineReader::Line line;
   std::int64_t index = 0;
   while (reader.next(line)) {
