@@ -149,9 +149,8 @@ bool Reader::read_line(std::string_view text, std::int64_t index, std::int64_t m
     return false;
   }
   std::string_view* const f = fields_;
-  const int n = (index >= max_lines || std::memchr(text.data(), '\0', text.size()) != nullptr)
-                    ? 0
-                    : tokenize_line(trimmed, f, kEventLineFields);
+  // A NUL byte lies inside the trimmed text (it is not whitespace).
+  const int n = index >= max_lines ? 0 : tokenize_line(trimmed, f, kEventLineFields);
   if (n != kThrustLineFields && n != kEventLineFields) {
     fail_line(msg::ErrorA09_count, index);
     return false;

@@ -57,10 +57,10 @@ constexpr std::string_view trim_view(std::string_view text) {
 // True when text is empty or every character of it is whitespace.
 constexpr bool is_blank(std::string_view text) { return trim_view(text).empty(); }
 
-// The first space or tab at or after p, or e. Eight bytes at a time: a byte
-// equal to c makes (x ^ c) zero, and the lowest zero byte of a word v is the
-// lowest byte flagged by (v - 0x01..01) & ~v & 0x80..80.
-inline const char* find_space_or_tab(const char* p, const char* e) {
+// The first space, tab or NUL at or after p, or e. Eight bytes at a time: a
+// byte equal to c makes (x ^ c) zero, and the lowest zero byte of a word v is
+// the lowest byte flagged by (v - 0x01..01) & ~v & 0x80..80.
+inline const char* find_field_end(const char* p, const char* e) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -69,12 +69,13 @@ inline const char* find_space_or_tab(const char* p, const char* e) {
       std::memcpy(&x, p, sizeof x);
       const std::uint64_t s = x ^ (kOnes * ' ');
       const std::uint64_t t = x ^ (kOnes * '\t');
-      const std::uint64_t z = ((s - kOnes) & ~s & kHigh) | ((t - kOnes) & ~t & kHigh);
+      const std::uint64_t z =
+          ((s - kOnes) & ~s & kHigh) | ((t - kOnes) & ~t & kHigh) | ((x - kOnes) & ~x & kHigh);
       if (z) return p + (std::countr_zero(z) >> 3);
       p += 8;
     }
   }
-  while (p != e && *p != ' ' && *p != '\t') ++p;
+  while (p != e && *p != ' ' && *p != '\t' && *p != '\0') ++p;
   return p;
 }
 
@@ -85,6 +86,11 @@ inline const char* find_space_or_tab(const char* p, const char* e) {
 // One pass gives the same fields as the two splits: a field is a run of
 // characters that are neither tab nor space, and a tab-separated piece that
 // begins with a space (also one of spaces only) adds "ROOT" where it begins.
+//
+// A line that holds a NUL byte has no fields the file format allows: it gives
+// kNulLine, which no field count equals.
+inline constexpr int kNulLine = -1;
+
 inline int tokenize_line(std::string_view line, std::string_view* fields, int capacity) {
   int count = 0;
   auto emit = [&](std::string_view token) {
@@ -104,10 +110,12 @@ inline int tokenize_line(std::string_view line, std::string_view* fields, int ca
       if (piece_start) emit(kRootField);
       piece_start = false;
       ++p;
+    } else if (c == '\0') {
+      return kNulLine;
     } else {
       piece_start = false;
       const char* start = p;
-      p = find_space_or_tab(p, e);
+      p = find_field_end(p, e);
       emit(std::string_view(start, static_cast<std::size_t>(p - start)));
     }
   }

@@ -37,9 +37,12 @@ struct alignas(32) LaneBlock {
   std::uint64_t repeat[kLanes];
   int all_repeat;
   double epoch[kStages][kLanes];  // TU, the stage's epoch
-  // Per stage and lane, the window's four profile epochs (TU) and its four
-  // values of each thrust component (N), as they lie in the burn's table.
-  double window[kStages][kLanes][4][4];
+  // Each lane's profile: its epochs (TU) followed by its thrust x, y and z
+  // components (N), `points` values each, as in the burn's parameter array;
+  // and per stage the first profile index of the four-point window.
+  const double* profile[kLanes];
+  int points[kLanes];
+  int window_start[kStages][kLanes];
   // All bits set in a lane that burns, zero in a lane that coasts.
   std::uint64_t burn[kLanes];
   // All bits set in a lane whose row 0 the evaluation writes (lane_evaluate).

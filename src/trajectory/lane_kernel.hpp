@@ -110,17 +110,20 @@ inline void weighted_state(const LaneBlock& b, V y[kDimension], std::integer_seq
 
 inline V zero_vector() { return V{0.0, 0.0, 0.0, 0.0}; }
 
-// Row `a` of the four lanes' windows (lane l's window[l][a][0..3]) as four
-// vectors, vector j holding point j of every lane.
-inline void transpose(const double (*window)[4][4], int a, V out[4]) {
+// Array `a` of the profiles (0: epochs, 1 to 3: thrust components) in the four
+// lanes' windows of stage `row` as four vectors, vector j holding point j of
+// every lane.
+inline void transpose(const LaneBlock& b, int row, int a, V out[4]) {
+  const double* w[4];
+  for (int l = 0; l < 4; ++l) w[l] = b.profile[l] + a * b.points[l] + b.window_start[row][l];
 #if !defined(__AVX__)
   // Two-double registers: each vector is put together from its lanes.
-  for (int j = 0; j < 4; ++j) out[j] = V{window[0][a][j], window[1][a][j], window[2][a][j], window[3][a][j]};
+  for (int j = 0; j < 4; ++j) out[j] = V{w[0][j], w[1][j], w[2][j], w[3][j]};
 #else
-  const V r0 = load(window[0][a]);
-  const V r1 = load(window[1][a]);
-  const V r2 = load(window[2][a]);
-  const V r3 = load(window[3][a]);
+  const V r0 = load(w[0]);
+  const V r1 = load(w[1]);
+  const V r2 = load(w[2]);
+  const V r3 = load(w[3]);
   const V t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
   const V t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
   const V t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
@@ -144,8 +147,8 @@ inline void transpose(const double (*window)[4][4], int a, V out[4]) {
   // point: xs[j] holds point j's epoch and ys[i][j] its thrust component i.
   V xs[4];
   V ys[3][4];
-  transpose(b.window[row], 0, xs);
-  for (int i = 0; i < 3; ++i) transpose(b.window[row], i + 1, ys[i]);
+  transpose(b, row, 0, xs);
+  for (int i = 0; i < 3; ++i) transpose(b, row, i + 1, ys[i]);
   const V x0 = xs[0];
   const V x1 = xs[1];
   const V x2 = xs[2];

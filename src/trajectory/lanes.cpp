@@ -46,6 +46,10 @@ double error_weight() {
 // Sun, so that the kernel's work on it stays ordinary arithmetic.
 constexpr double kParkedState[kDimension] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1000.0};
 
+// ... and interpolates this profile of four points.
+constexpr double kParkedProfile[16] = {0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0,
+                                       0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+
 // Where an arc stands between its stretches (the order of integrate_burns).
 enum class Leg {
   kPureCoast,  // no burn: one coast to the following event
@@ -127,14 +131,20 @@ class SideBySide {
     block_.burn[l] = 0;
     block_.interpolate[l] = 0;
     block_.repeat[l] = 0;
+    park_profile(l);
     for (int s = 0; s < lanes::kStages; ++s) {
       set_thrust(l, s, BurnThrust{{0.0, 0.0, 0.0}, 0.0, 0.0});
       block_.epoch[s][l] = 0.5;
-      for (int j = 0; j < 4; ++j) {
-        block_.window[s][l][0][j] = static_cast<double>(j);
-        for (int i = 1; i < 4; ++i) block_.window[s][l][i][j] = 0.0;
-      }
     }
+  }
+
+  // The kernel interpolates in every lane; one without a profile of its own
+  // reads the parked one.
+  void park_profile(int l) {
+    if (block_.profile[l] == kParkedProfile) return;
+    block_.profile[l] = kParkedProfile;
+    block_.points[l] = 4;
+    for (int s = 0; s < lanes::kStages; ++s) block_.window_start[s][l] = 0;
   }
 
   // Gives parked lane l the next arcs until one needs integrating.
@@ -304,6 +314,7 @@ class SideBySide {
     Lane& lane = lanes_[l];
     block_.interpolate[l] = 0;
     block_.repeat[l] = 0;
+    if (!lane.burning || !(lane.table[1] >= 4.0)) park_profile(l);
     if (!lane.burning) return;
     const double* p = lane.table.data();
     double epochs[lanes::kStages];
@@ -316,6 +327,8 @@ class SideBySide {
       return;
     }
     block_.interpolate[l] = kAllBits;
+    block_.profile[l] = p + 2;
+    block_.points[l] = static_cast<int>(p[1]);
     const bool repeats = std::bit_cast<std::uint64_t>(epochs[7]) == std::bit_cast<std::uint64_t>(epochs[3]) &&
                          std::bit_cast<std::uint64_t>(epochs[11]) == std::bit_cast<std::uint64_t>(epochs[0]);
     block_.repeat[l] = repeats ? kAllBits : 0;
@@ -324,7 +337,10 @@ class SideBySide {
     const double* const e = p + 2;
     int interval = 0;
     for (int s = 1; s < lanes::kStages; ++s) {
-      if (repeats && (s == 7 || s == 11)) continue;
+      if (repeats && (s == 7 || s == 11)) {
+        block_.window_start[s][l] = block_.window_start[1][l];  // never read, always in the table
+        continue;
+      }
       const double epoch = epochs[s];
       block_.epoch[s][l] = epoch;
       int start = 0;
@@ -335,8 +351,7 @@ class SideBySide {
         interval = place >= 0.0 ? (place < static_cast<double>(n - 2) ? static_cast<int>(place) : n - 2) : 0;
         start = burn_window::window_start_from(epoch, p, n, interval);
       }
-      double (*window)[4] = block_.window[s][l];
-      for (int a = 0; a < 4; ++a) std::memcpy(window[a], e + a * n + start, 4 * sizeof(double));
+      block_.window_start[s][l] = start;
     }
   }
 

@@ -96,6 +96,10 @@ TEST(TokenizeLine, EqualsSplittingAtTabsThenSpaces) {
     }
     std::string_view f[64];
     const int count = vestra::tokenize_line(text, f, 64);
+    if (text.find('\0') != std::string::npos) {
+      ASSERT_EQ(count, vestra::kNulLine);  // a NUL byte anywhere: no fields
+      continue;
+    }
     ASSERT_EQ(count, static_cast<int>(expected.size()));
     for (int i = 0; i < count; ++i) ASSERT_EQ(std::string(f[i]), expected[static_cast<std::size_t>(i)]);
   }

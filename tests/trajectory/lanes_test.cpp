@@ -264,9 +264,12 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
 
 // ---- the two kernels ----
 
-// A block of random but ordinary states and steps, windows and thrust.
-LaneBlock random_block(std::mt19937_64& rng) {
+// A block of random but ordinary states and steps, profiles and thrust; the
+// profiles (12 points per lane) are kept in `profiles`.
+LaneBlock random_block(std::mt19937_64& rng, std::vector<double>& profiles) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
+  constexpr int kPoints = 12;
+  profiles.assign(static_cast<std::size_t>(vestra::lanes::kLanes * 4 * kPoints), 0.0);
   LaneBlock b{};
   for (int l = 0; l < vestra::lanes::kLanes; ++l) {
     const double r[3] = {1.0 + 0.5 * u(rng), 0.5 * u(rng), 0.1 * u(rng)};
@@ -281,14 +284,18 @@ LaneBlock random_block(std::mt19937_64& rng) {
     b.repeat[l] = b.interpolate[l];
     b.write_k0[l] = l == 1 ? 0 : ~std::uint64_t{0};
     const double t0 = 10.0 + u(rng);
+    double* profile = profiles.data() + l * 4 * kPoints;
+    for (int j = 0; j < kPoints; ++j) {
+      profile[j] = t0 - 0.03 + 0.017 * (j - 4);
+      for (int i = 1; i < 4; ++i) profile[i * kPoints + j] = 0.65 * u(rng);  // some interpolations clip
+    }
+    b.profile[l] = profile;
+    b.points[l] = kPoints;
     for (int s = 0; s < vestra::lanes::kStages; ++s) {
       b.epoch[s][l] = t0 + RK::RKF78Coefficients::RKFa[s] * b.h[l];
+      b.window_start[s][l] = static_cast<int>(rng() % (kPoints - 3));
       for (int i = 0; i < 3; ++i) b.thrust[s][i][l] = 0.6 * u(rng);
       b.mass_flow[s][l] = -1e-3 * (1.0 + u(rng));
-      for (int j = 0; j < 4; ++j) {
-        b.window[s][l][0][j] = t0 - 0.03 + 0.017 * j;
-        for (int i = 1; i < 4; ++i) b.window[s][l][i][j] = 0.65 * u(rng);  // some interpolations clip
-      }
     }
     for (int c = 0; c < 7; ++c) b.K[0][c][l] = 0.01 * u(rng);
   }
@@ -301,7 +308,8 @@ TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
   std::mt19937_64 rng(20261218);
   for (int trial = 0; trial < 200; ++trial) {
     SCOPED_TRACE(trial);
-    LaneBlock a = random_block(rng);
+    std::vector<double> profiles;
+    LaneBlock a = random_block(rng, profiles);
     a.all_repeat = trial % 2;
     LaneBlock b = a;
     vestra::lanes::portable_kernel().evaluate(a);
