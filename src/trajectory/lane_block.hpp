@@ -58,14 +58,21 @@ struct alignas(32) LaneBlock {
   // redone by it. Cleared by each call, for the rows the call writes.
   double not_finite[kLanes];
   std::uint64_t near_sun[kLanes];
+
+  // Also from a step attempt, ahead of the step control: f at the step's end,
+  // (t0 + h, ynew) with the thrust of row 12 (whose epoch is t0 + h), which
+  // becomes row 0 of the next step when the step is accepted; and its flags.
+  double next_row0[kDimension][kLanes];
+  double next_not_finite[kLanes];
+  std::uint64_t next_near_sun[kLanes];
 };
 
 // The kernel of one instruction set.
 struct LaneKernel {
   // Row 0 of K, f(t0, y0) with the thrust of row 0, for the lanes in write_k0.
   void (*evaluate)(LaneBlock& block);
-  // Rows 1 to 12 of K, ynew and quotient for all four lanes, with the error
-  // weight ae (see RK::RKF78).
+  // Rows 1 to 12 of K, ynew, quotient and next_row0 for all four lanes, with
+  // the error weight ae (see RK::RKF78).
   void (*step)(LaneBlock& block, double ae);
 };
 

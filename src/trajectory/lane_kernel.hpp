@@ -241,6 +241,14 @@ inline void step_attempt(LaneBlock& b, double ae) {
   }
   store(b.not_finite, not_finite);
   store_bits(b.near_sun, near_sun);
+
+  V next[kDimension];
+  V next_not_finite = zero_vector();
+  I next_near_sun = {0, 0, 0, 0};
+  derivative(b, 12, ynew, next, next_not_finite, next_near_sun);
+  for (int c = 0; c < kDimension; ++c) store(b.next_row0[c], next[c]);
+  store(b.next_not_finite, next_not_finite);
+  store_bits(b.next_near_sun, next_near_sun);
 }
 
 }  // namespace

@@ -474,8 +474,23 @@ class SideBySide {
       lane.t = lane.t + lane.h;
       for (int k = 0; k < kDimension; ++k) block_.y0[k][l] = block_.ynew[k][l];
       lane.ready = false;
-      lane.needs_row0 = true;
-      lane.after_row0 = AfterRow0::kAcceptedStep;
+      // f(t, y) at the new t was made with the step when t is the epoch of
+      // stage 12 (a coast does not depend on t).
+      if (lane.burning && lane.last_bits != std::bit_cast<std::uint64_t>(lane.t)) {
+        lane.needs_row0 = true;
+        lane.after_row0 = AfterRow0::kAcceptedStep;
+        return;
+      }
+      if (block_.next_not_finite[l] != 0.0 || block_.next_near_sun[l] != 0) {
+        give_up(l);
+        return;
+      }
+      for (int k = 0; k < kDimension; ++k) block_.K[0][k][l] = block_.next_row0[k][l];
+      if (lane.burning) {
+        for (int i = 0; i < 3; ++i) block_.thrust[0][i][l] = block_.thrust[lanes::kStages - 1][i][l];
+        block_.mass_flow[0][l] = block_.mass_flow[lanes::kStages - 1][l];
+      }
+      after_accepted_step(l);
       return;
     }
     const double s = esttol >= kShrinkLimit ? kMinFactor : kSafety / std::pow(esttol, kErrorExponent);
