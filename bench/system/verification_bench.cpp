@@ -5,10 +5,16 @@
 //   VerificationPhases  - the same phases in the driver's order, each timed:
 //                         counters *_ms are the mean milliseconds per phase;
 //   Reintegration       - CheckBuringArc over every ship of the sample read
-//                         once; counter "evaluations": derivative evaluations
-//                         per pass (counted in a separate pass);
-//   ReintegrationLiteral- the same with the literal paths (the window scan of
-//                         the interpolation, RK::RKF78's literal stage sums).
+//                         once (four arcs side by side); counter "evaluations":
+//                         derivative evaluations per pass (counted in a
+//                         separate pass, one arc at a time);
+//   ReintegrationOneAtATime - the same verification one arc at a time with
+//                         kFastDynamics;
+//   ReintegrationLiteral- one arc at a time with the literal paths (the window
+//                         scan of the interpolation, RK::RKF78's literal stage
+//                         sums);
+//   SideBySidePortable, SideBySideAvx - the side-by-side integration of every
+//                         arc alone, with each kernel.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -32,7 +38,9 @@
 #include "numeric/report.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/dynamics.hpp"
+#include "trajectory/lanes.hpp"
 #include "trajectory/reintegration.hpp"
+#include "trajectory/thrust_arc.hpp"
 
 namespace {
 
@@ -217,7 +225,7 @@ const ReadSample& read_sample() {
   return read;
 }
 
-void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
+void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics, bool side_by_side = true) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   const ReadSample& read = read_sample();
   if (!read.ok) {
@@ -225,7 +233,7 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
     return;
   }
   for (auto _ : state) {
-    if (&dynamics == &vestra::kFastDynamics) {
+    if (&dynamics == &vestra::kFastDynamics && side_by_side) {
       benchmark::DoNotOptimize(CheckBuringArc(read.ships));
     } else {
       for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::verify_ship_arcs(ship, dynamics));
@@ -238,15 +246,57 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
       benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// CheckBuringArc as the verifier runs it (kFastDynamics), and every arc with
-// the literal paths (the burn window scan, RK::RKF78's literal stage sums).
+// CheckBuringArc as the verifier runs it (four arcs side by side), every arc
+// on its own with kFastDynamics, and every arc with the literal paths (the
+// burn window scan, RK::RKF78's literal stage sums).
 void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics); }
+void BM_ReintegrationOneAtATime(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics, false); }
 void BM_ReintegrationLiteral(benchmark::State& state) {
   vestra::set_literal_rkf78_steps(true);
   reintegrate(state, vestra::kLiteralDynamics);
   vestra::set_literal_rkf78_steps(false);
 }
 BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReintegrationOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
+
+// The side-by-side integration alone (no comparison, no thrust-line checks)
+// with each kernel.
+void side_by_side(benchmark::State& state, const vestra::lanes::LaneKernel* kernel) {
+  if (!vestra::bench::large_sample_or_skip(state)) return;
+  if (kernel == nullptr) {
+    state.SkipWithError("the processor has no AVX");
+    return;
+  }
+  const ReadSample& read = read_sample();
+  if (!read.ok) {
+    state.SkipWithError("the sample's arcs did not verify");
+    return;
+  }
+  std::vector<vestra::ArcJob> jobs;
+  for (const ShipClass& ship : read.ships) {
+    for (const BurningArc& arc : ship.arcs) {
+      vestra::ArcJob job;
+      job.arc = &arc;
+      vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines);
+      jobs.push_back(std::move(job));
+    }
+  }
+  long plain = 0;
+  for (auto _ : state) {
+    const std::vector<vestra::LaneOutcome> outcomes = vestra::integrate_side_by_side(jobs, *kernel);
+    plain = 0;
+    for (const vestra::LaneOutcome& o : outcomes) plain += o.plain;
+    benchmark::DoNotOptimize(outcomes.data());
+  }
+  state.counters["arcs"] = static_cast<double>(jobs.size());
+  state.counters["plain"] = static_cast<double>(plain);
+  state.counters["evaluations/s"] =
+      benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
+}
+void BM_SideBySidePortable(benchmark::State& state) { side_by_side(state, &vestra::lanes::portable_kernel()); }
+void BM_SideBySideAvx(benchmark::State& state) { side_by_side(state, vestra::lanes::avx_kernel()); }
+BENCHMARK(BM_SideBySidePortable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideBySideAvx)->Unit(benchmark::kMillisecond);
 
 }  // namespace

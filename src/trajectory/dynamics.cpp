@@ -270,7 +270,7 @@ void mark_burn_table(double* p) {
 namespace {
 
 // The clipped thrust of a marked array of n >= 1 points at t.
-inline BurnThrust thrust_of(double t, const double* p, int n, int& interval) {
+[[gnu::always_inline]] inline BurnThrust thrust_of(double t, const double* p, int n, int& interval) {
   const double* e = p + 2;
   const double* const tables[3] = {p + 2 + n, p + 2 + 2 * n, p + 2 + 3 * n};
   double thrust[3];
