@@ -103,4 +103,20 @@ inline int window_start_from(double t, const double* p, int n, int& interval) {
   return window_start(k, n);
 }
 
+// window_start_from on a marked array of n > 4 points marked ascending
+// (p[4n + 2] == 1.0), with `guess` an interval that may straddle t. When
+// e[guess] < t <= e[guess + 1], guess is the first interval whose right end
+// reaches t, and its product and the one before it (when there is one) decide
+// as straddle_search decides them; otherwise the search from guess decides.
+inline int window_start_on_ascending(double t, const double* p, int n, int guess) {
+  const double* e = p + 2;
+  const int k = guess;
+  if (e[k] < t && t <= e[k + 1] && (e[k] - t) * (e[k + 1] - t) <= 0.0 &&
+      (k == 0 || (e[k - 1] - t) * (e[k] - t) > 0.0)) {
+    return window_start(k, n);
+  }
+  int interval = guess;
+  return window_start_from(t, p, n, interval);
+}
+
 }  // namespace vestra::burn_window

@@ -335,6 +335,7 @@ class SideBySide {
     all_repeat_ = all_repeat_ && repeats;
     const int n = static_cast<int>(p[1]);
     const double* const e = p + 2;
+    const bool ascending = n > 4 && p[4 * n + 2] == 1.0;
     int interval = 0;
     for (int s = 1; s < lanes::kStages; ++s) {
       if (repeats && (s == 7 || s == 11)) {
@@ -349,7 +350,8 @@ class SideBySide {
         // first interval's length gives is mostly right at once.
         const double place = (epoch - e[0]) * lane.points_per_tu;
         interval = place >= 0.0 ? (place < static_cast<double>(n - 2) ? static_cast<int>(place) : n - 2) : 0;
-        start = burn_window::window_start_from(epoch, p, n, interval);
+        start = ascending ? burn_window::window_start_on_ascending(epoch, p, n, interval)
+                          : burn_window::window_start_from(epoch, p, n, interval);
       }
       block_.window_start[s][l] = start;
     }

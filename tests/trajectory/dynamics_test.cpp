@@ -13,6 +13,7 @@
 
 #include "numeric/lagrange.hpp"
 #include "support/support.hpp"
+#include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 
 namespace {
@@ -470,8 +471,18 @@ TEST(FastWindow, BitIdenticalToTheScanOnRandomTables) {
         for (double t : probe_times(e, rng)) {
           SCOPED_TRACE(testing::Message() << "n " << n << " kind " << static_cast<int>(kind)
                                           << " t " << t);
-          EXPECT_EQ(vestra::burn_window_start(t, p.data()),
-                    vestra::LagWindowStart(std::span<const double>(e), 3, t));
+          const int scanned = vestra::LagWindowStart(std::span<const double>(e), 3, t);
+          EXPECT_EQ(vestra::burn_window_start(t, p.data()), scanned);
+          if (ascending_finite && n > 4) {
+            // From any guess, and from the interval the scan straddles.
+            for (int guess : {0, n - 2, static_cast<int>(rng() % static_cast<unsigned>(n - 1)), scanned + 1,
+                              std::min(scanned + 2, n - 2)}) {
+              int interval = guess;
+              EXPECT_EQ(vestra::burn_window_start(t, p.data(), interval), scanned) << "guess " << guess;
+              EXPECT_EQ(vestra::burn_window::window_start_on_ascending(t, p.data(), n, guess), scanned)
+                  << "guess " << guess;
+            }
+          }
           expect_bits(eval(&vestra::LowThrustDyFast, t, kState, p.data()),
                       eval(&LowThrustDy, t, kState, p.data()));
           ++compared;
