@@ -1,6 +1,8 @@
 # One INTERFACE target carries the build flags; every library and executable links it.
 # The verifier's results are fixed to rounding by the written order of operations:
-# no contraction into FMA, no fast-math, no host-specific instruction sets.
+# no contraction into FMA, no fast-math, no host-specific instruction sets (the
+# one file built for AVX, src/trajectory/lane_kernel_avx.cpp, is chosen at run
+# time on processors that have it and gives the portable kernel's bits).
 add_library(vestra_flags INTERFACE)
 target_compile_options(vestra_flags INTERFACE
   -ffp-contract=off -fno-fast-math -fno-finite-math-only
