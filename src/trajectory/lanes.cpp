@@ -530,8 +530,11 @@ class SideBySide {
   LaneBlock block_{};
 };
 
-// Arcs integrated side by side per batch: enough to keep the lanes busy, few
-// enough that the batch's burn splits take little memory.
+// Arcs integrated side by side per batch: the first batches are small, so
+// that a failure among the first arcs is printed about as soon as it would be
+// one arc at a time; later ones are large enough to keep the lanes busy and
+// small enough that their burn splits take little memory.
+constexpr std::size_t kFirstBatchArcs = 16;
 constexpr std::size_t kBatchArcs = 1024;
 
 // The comparison of verify_arc for an integrated arc.
@@ -567,7 +570,7 @@ const LaneKernel& verification_kernel() {
 
 bool verify_arcs_side_by_side(std::span<const ShipClass> ships) {
   std::vector<ArcJob> batch;
-  batch.reserve(kBatchArcs);
+  std::size_t batch_arcs = kFirstBatchArcs;
   for (const ShipClass& ship : ships) {
     for (const BurningArc& arc : ship.arcs) {
       ArcJob job;
@@ -582,9 +585,10 @@ bool verify_arcs_side_by_side(std::span<const ShipClass> ships) {
         return true;
       }
       batch.push_back(std::move(job));
-      if (batch.size() == kBatchArcs) {
+      if (batch.size() == batch_arcs) {
         verify_batch(batch);
         batch.clear();
+        batch_arcs = batch_arcs < kBatchArcs ? 2 * batch_arcs : kBatchArcs;
       }
     }
   }
