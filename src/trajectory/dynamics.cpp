@@ -29,7 +29,6 @@ inline double sun_distance(const double* x) {
 }
 
 using vestra::burn_window::straddle_scan;
-using vestra::burn_window::window_start;
 using vestra::burn_window::window_start_from;
 
 using vestra::BurnThrust;

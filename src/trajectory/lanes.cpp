@@ -7,9 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/messages.hpp"
 #include "numeric/helpers.hpp"
-#include "numeric/report.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
@@ -537,20 +535,12 @@ class SideBySide {
 constexpr std::size_t kFirstBatchArcs = 16;
 constexpr std::size_t kBatchArcs = 1024;
 
-// The comparison of verify_arc for an integrated arc.
-void judge(const ArcJob& job, const ArcIntegration& integrated) {
-  const StateStruct& end = job.arc->state_end;
-  if (!integrated.reached) report::fail(msg::at(msg::Error204, end.line + 1), 1);
-  const double target[kDimension] = {end.r[0], end.r[1], end.r[2], end.v[0], end.v[1], end.v[2], end.mass};
-  Judge_rvmf(integrated.state, target, end.line);
-}
-
 void verify_batch(std::span<const ArcJob> jobs) {
   const std::vector<LaneOutcome> outcomes = integrate_side_by_side(jobs, verification_kernel());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const ArcJob& job = jobs[i];
     if (outcomes[i].plain) {
-      judge(job, outcomes[i].integration);
+      compare_arc(*job.arc, outcomes[i].integration);
     } else {
       verify_arc(*job.arc, job.num_burns, job.first_lines, job.last_lines, kFastDynamics);
     }

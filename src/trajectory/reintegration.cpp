@@ -174,16 +174,18 @@ ArcIntegration integrate_burns(const BurningArc& arc, int num_burns, const std::
   return result;
 }
 
-bool verify_arc(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
-                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics) {
-  const ArcIntegration integrated = integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, dynamics);
+bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated) {
   if (!integrated.reached) {
     report::fail(msg::at(msg::Error204, arc.state_end.line + 1), kPhysicsStatus);
   }
   const StateStruct& end = arc.state_end;
   const double target[kDimension] = {end.r[0], end.r[1], end.r[2], end.v[0], end.v[1], end.v[2], end.mass};
-  Judge_rvmf(integrated.state, target, end.line);
-  return true;
+  return Judge_rvmf(integrated.state, target, end.line);
+}
+
+bool verify_arc(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
+                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics) {
+  return compare_arc(arc, integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, dynamics));
 }
 
 bool verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics) {

@@ -67,6 +67,11 @@ struct ArcIntegration {
 ArcIntegration integrate_burns(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics);
 
+// The comparison of Test_LowThrust_RKF78 for an arc integrated: Error204 when
+// an integration did not reach its end, then Judge_rvmf with the following
+// event's first line. Returns true when it returns.
+bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated);
+
 // Test_LowThrust_RKF78 and CheckBuringArc with the given right-hand sides.
 bool verify_arc(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                 const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics);
