@@ -3,9 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string>
 
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
