@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numeric/report.hpp"
+#include "facade/sink.hpp"
 
 namespace vestra::fuzz {
 
@@ -31,8 +31,8 @@ inline void collect_line(std::string_view text) { messages().emplace_back(text);
 [[noreturn]] inline void unwind(int status) { throw Ended{status}; }
 
 inline void install() {
-  report::set_sink(&collect_line);
-  report::set_exit_handler(&unwind);
+  facade::set_sink(&collect_line);
+  facade::set_exit_handler(&unwind);
 }
 
 // A broken invariant: print it and abort, which libFuzzer reports as a crash

@@ -23,8 +23,10 @@
 #include "astro/asteroid_table.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
+#include "core/verify.hpp"
 #include "fuzz_support.hpp"
 #include "input/solution_reader.hpp"
+#include "report/message_text.hpp"
 #include "trajectory/reintegration.hpp"
 
 namespace {
@@ -272,18 +274,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!r.ok) return 0;
   check_records(r);
 
-  // The verifier's fast paths and its literal ones make the same run.
+  // The phases as the entry points that print run them (fast paths), and the
+  // verification core with its literal paths, make the same run.
   const Run fast = run(r.ships, r.num_ships);
-  vestra::use_literal_paths(true);
-  const Run literal = run(r.ships, r.num_ships);
-  vestra::use_literal_paths(false);
   if (fast.status != -1) {
     require(fast.status == 0 || fast.status == 1 || fast.status == 3, "a run ends with status 0, 1 or 3");
     require(fast.messages.size() == 1, "a run that ends prints its one message");
   } else {
     require(fast.messages.size() <= 1, "a run prints at most one message");
   }
-  require(fast.status == literal.status && fast.messages == literal.messages,
-          "the fast and the literal paths make the same run");
+  static const vestra::Catalogue catalogue = vestra::Catalogue::from_rows(t_eles_asteroids);
+  const vestra::Solution solution =
+      vestra::Solution::from_text(std::string_view(reinterpret_cast<const char*>(data), size), verifier);
+  vestra::VerifyOptions literal;
+  literal.dynamics = &vestra::kLiteralDynamics;
+  literal.side_by_side = false;
+  const vestra::Report core = vestra::verify(catalogue, solution, literal);
+  const vestra::Finding* first = core.first();
+  require(fast.messages.empty() == (first == nullptr), "the core finds a failure exactly when the run prints one");
+  if (first != nullptr) {
+    require(fast.messages[0] == vestra::report::message_text(*first), "the core's first finding is the run's message");
+    require(fast.status == -1 || fast.status == first->status(), "the core's status is the run's");
+  }
   return 0;
 }

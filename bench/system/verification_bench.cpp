@@ -35,7 +35,7 @@
 #include "model/constants.hpp"
 #include "model/messages.hpp"
 #include "model/records.hpp"
-#include "numeric/report.hpp"
+#include "facade/sink.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/lanes.hpp"
@@ -65,12 +65,12 @@ class InSampleFolder {
  public:
   explicit InSampleFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
-    vestra::report::set_sink(&recording_sink);
-    vestra::report::set_exit_handler(&throwing_exit);
+    vestra::facade::set_sink(&recording_sink);
+    vestra::facade::set_exit_handler(&throwing_exit);
   }
   ~InSampleFolder() {
-    vestra::report::set_sink(nullptr);
-    vestra::report::set_exit_handler(nullptr);
+    vestra::facade::set_sink(nullptr);
+    vestra::facade::set_exit_handler(nullptr);
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
   }
@@ -191,7 +191,7 @@ void counted_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
   vestra::kFastDynamics.burn(t, x, dx, p);
 }
-const vestra::ArcDynamics kCountedDynamics{&counted_coast, &counted_burn};
+const vestra::ArcDynamics kCountedDynamics{&counted_coast, &counted_burn, vestra::StageSums::kFast};
 
 struct ReadSample {
   std::vector<ShipClass> ships;
@@ -251,11 +251,7 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics, b
 // burn window scan, RK::RKF78's literal stage sums).
 void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics); }
 void BM_ReintegrationOneAtATime(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics, false); }
-void BM_ReintegrationLiteral(benchmark::State& state) {
-  vestra::set_literal_rkf78_steps(true);
-  reintegrate(state, vestra::kLiteralDynamics);
-  vestra::set_literal_rkf78_steps(false);
-}
+void BM_ReintegrationLiteral(benchmark::State& state) { reintegrate(state, vestra::kLiteralDynamics); }
 BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);

@@ -18,19 +18,19 @@ long g_evaluations = 0;
 
 void counted_coast(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  TwoBodyDy(t, x, dx, p);
+  vestra::coast_dy(t, x, dx, p);
 }
 void counted_literal_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  LowThrustDy(t, x, dx, p);
+  vestra::burn_dy_literal(t, x, dx, p);
 }
 void counted_fast_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
   vestra::LowThrustDyFast(t, x, dx, p);
 }
 
-const vestra::ArcDynamics kCountedLiteral{&counted_coast, &counted_literal_burn};
-const vestra::ArcDynamics kCountedFast{&counted_coast, &counted_fast_burn};
+const vestra::ArcDynamics kCountedLiteral{&counted_coast, &counted_literal_burn, vestra::StageSums::kLiteral};
+const vestra::ArcDynamics kCountedFast{&counted_coast, &counted_fast_burn, vestra::StageSums::kFast};
 
 // Two days of coast, a burn of `days` daily lines whose thrust turns once in 40
 // days, three days of coast; the following event holds the integrated state.
@@ -78,7 +78,9 @@ void run_verification(benchmark::State& state, const vestra::ArcDynamics& dynami
   Test_LowThrustData(arc, num_burns, firsts, lasts);
   g_evaluations = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vestra::verify_arc(arc, num_burns, firsts, lasts, dynamics));
+    vestra::Recorder recorder(vestra::Mode::kFirst);
+    benchmark::DoNotOptimize(
+        vestra::compare_arc(arc, vestra::integrate_burns(arc, num_burns, firsts, lasts, dynamics), recorder));
   }
   state.counters["evaluations"] =
       benchmark::Counter(static_cast<double>(g_evaluations), benchmark::Counter::kAvgIterations);

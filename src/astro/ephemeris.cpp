@@ -18,7 +18,7 @@ void fill_nan(double* rv) {
 
 // The elements (a [km], e, i, Omega, omega, M0 [rad]) of body id, or false when
 // the id names no body or its catalogue row is not loaded.
-bool body_elements(int id, double* ele) {
+bool body_elements(std::span<const AsteroidRow> table, int id, double* ele) {
   const PlanetElements* planet = nullptr;
   switch (id) {
     case -4: planet = &kMarsElements; break;
@@ -31,10 +31,10 @@ bool body_elements(int id, double* ele) {
     for (int k = 0; k < 6; ++k) ele[k] = (*planet)[k];
     return true;
   }
-  if (id < 1 || id > kAsteroidTableRows || static_cast<std::size_t>(id) > t_eles_asteroids.size()) {
+  if (id < 1 || id > kAsteroidTableRows || static_cast<std::size_t>(id) > table.size()) {
     return false;
   }
-  const AsteroidRow& row = t_eles_asteroids[static_cast<std::size_t>(id - 1)];
+  const AsteroidRow& row = table[static_cast<std::size_t>(id - 1)];
   ele[0] = row[1] * kAU;
   ele[1] = row[2];
   ele[2] = row[3] * kDeg2Rad;
@@ -47,8 +47,12 @@ bool body_elements(int id, double* ele) {
 }  // namespace
 
 void getrv_stats_asteroids(int& flag, double* rv, int id, double mjd) {
+  vestra::astro::body_rv(t_eles_asteroids, flag, rv, id, mjd);
+}
+
+void vestra::astro::body_rv(std::span<const AsteroidRow> table, int& flag, double* rv, int id, double mjd) {
   double ele[6];
-  if (!body_elements(id, ele)) {
+  if (!body_elements(table, id, ele)) {
     flag = 0;
     fill_nan(rv);
     return;

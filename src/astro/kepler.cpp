@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "astro/constants.hpp"
-#include "numeric/report.hpp"
+#include "astro/notice.hpp"
 
 using vestra::astro::kPi;
 using vestra::astro::kTwoPi;
@@ -171,8 +171,7 @@ double f0dt2ft(int& flag, double f0, double dt, double a, double e, double mu, i
   if (e == 1.0) {
     // Barker's equation with the periapsis distance q = a.
     if (f0 < -kPi || f0 > kPi) {
-      vestra::report::raw_line(vestra::astro::kParabolicAnomalyMessage,
-                               vestra::astro::kParabolicAnomalyMessageSize);
+      vestra::astro::notice(vestra::astro::kParabolicAnomalyMessage, vestra::astro::kParabolicAnomalyMessageSize);
       flag = 0;
       return f0;
     }

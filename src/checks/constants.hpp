@@ -14,9 +14,8 @@ inline constexpr double kMaxEventDv = 0.001;      // km/s, velocity difference (
 inline constexpr double kMaxBodyDr = 1000.0;      // km
 inline constexpr double kMaxBodyDv = 0.001;       // km/s (first launch line, both rendezvous lines)
 
-// Launch.
+// Launch (the excess speed limit is mission::kMaxVinf).
 inline constexpr double kMaxInitialMass = 3000.0; // kg
-inline constexpr double kMaxLaunchVinf = 6.001;   // km/s
 
 // Flyby.
 inline constexpr double kMaxVinfMismatch = 0.001; // km/s, | |vinf_in| - |vinf_out| |

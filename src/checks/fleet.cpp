@@ -4,13 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "checks/constants.hpp"
-#include "model/messages.hpp"
-#include "numeric/report.hpp"
 
-namespace msg = vestra::msg;
 namespace lim = vestra::checks;
 
 namespace vestra {
@@ -24,41 +20,40 @@ int max_mining_ships(double total_mass, int num_ships) {
   return static_cast<int>(x);  // toward zero
 }
 
-bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path) {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) report::fail(msg::ErrorA00_score, 0);
+double total_resource_mass(const std::vector<StoreDmStruct>& store) {
+  double m = 0.0;
+  for (const StoreDmStruct& entry : store) m += entry.mass;  // in list order
+  return m;
+}
 
-  bool ok = std::fprintf(f, "%zu\n", store.size()) >= 0 && std::fflush(f) == 0;
-  for (std::size_t k = 0; ok && k < store.size(); ++k) {
+bool fleet_rule(int num_ships, double total_mass, Recorder& recorder) {
+  const int max_ships = max_mining_ships(total_mass, num_ships);
+  Finding f = Recorder::bounded(msg::Id::Error301, num_ships, num_ships, max_ships, Unit::kCount, Bound::kAtMost,
+                                !(max_ships < num_ships));
+  f.line2 = max_ships;
+  return recorder.record(f);
+}
+
+std::string score_file_text(const std::vector<StoreDmStruct>& store) {
+  std::string text = std::to_string(store.size());
+  text += '\n';
+  char buf[96];
+  for (const StoreDmStruct& entry : store) {
     // The same characters as setw(20) for the id and setw(30), precision 17 in
     // the default float format for the mass.
-    ok = std::fprintf(f, "%20d%30.17g\n", store[k].asteroid_id, store[k].mass) >= 0 && std::fflush(f) == 0;
+    const int n = std::snprintf(buf, sizeof buf, "%20d%30.17g\n", entry.asteroid_id, entry.mass);
+    text.append(buf, static_cast<std::size_t>(n));
   }
+  return text;
+}
+
+bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path) {
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  const std::string text = score_file_text(store);
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
   if (std::fclose(f) != 0) ok = false;
-  // A lost score file must never be followed by the summary.
-  if (!ok) report::fail(msg::ErrorA00_score, 0);
-  return true;
+  return ok;
 }
 
 }  // namespace vestra
-
-bool Test_MotherShipNum(int num_ships, const std::vector<StoreDmStruct>& store, double& total_mass) {
-  double m = 0.0;
-  for (const StoreDmStruct& entry : store) m += entry.mass;  // in list order
-  total_mass = m;
-
-  const int max_ships = vestra::max_mining_ships(m, num_ships);
-  if (max_ships < num_ships) {
-    std::string text(msg::Error301_head);
-    text += std::to_string(num_ships);
-    text += msg::Error301_middle;
-    text += std::to_string(max_ships);
-    text += msg::Error301_tail;
-    vestra::report::fail(text, 3);
-  }
-  return true;
-}
-
-bool Output_Solution(const std::vector<StoreDmStruct>& store) {
-  return vestra::write_score_file(store, "./ScoreData.txt");
-}

@@ -1,8 +1,10 @@
 #pragma once
 // Fleet-size rule and score file.
 
+#include <string>
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
 
 // Sums the counted masses into total_mass, then applies the fleet-size rule;
@@ -15,14 +17,23 @@ bool Output_Solution(const std::vector<StoreDmStruct>& store);
 
 namespace vestra {
 
-// The score file written to path: the count line, then per entry the asteroid
-// id right-aligned in 20 characters and the mass in 30 with 17 significant
-// digits. A file that cannot be opened, written or closed prints the ErrorA00
-// score-file line and ends the run with status 0.
-bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path);
-
 // The largest fleet the delivered resources allow: 2 e^(0.004 M / num_ships)
 // truncated, at most 100; 0 when that is not a number.
 int max_mining_ships(double total_mass, int num_ships);
+
+// The counted masses summed in list order.
+double total_resource_mass(const std::vector<StoreDmStruct>& store);
+
+// The fleet-size rule on the total mass: Error301 with the number of ships and
+// the largest number allowed.
+bool fleet_rule(int num_ships, double total_mass, Recorder& recorder);
+
+// The score file's text: the count line, then per entry the asteroid id
+// right-aligned in 20 characters and the mass in 30 with 17 significant digits.
+std::string score_file_text(const std::vector<StoreDmStruct>& store);
+
+// Writes the score file to path; false when it cannot be opened, written or
+// closed (what it holds is then not to be trusted).
+bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path);
 
 }  // namespace vestra

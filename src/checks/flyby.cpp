@@ -7,13 +7,12 @@
 #include <cmath>
 
 #include "checks/constants.hpp"
+#include "checks/events.hpp"
 #include "checks/state_errors.hpp"
 #include "model/constants.hpp"
 #include "model/messages.hpp"
 #include "model/records.hpp"
 
-using vestra::checks::report_line;
-namespace msg = vestra::msg;
 namespace lim = vestra::checks;
 
 bool get_angle_2vinfs(int body, const double* vinf_in, const double* vinf_out, double& angle, double& max_angle) {
@@ -44,63 +43,56 @@ bool get_angle_2vinfs(int body, const double* vinf_in, const double* vinf_out, d
   return true;
 }
 
-bool FlybyClass::check_2lines_trm() {
+namespace vestra::checks {
+
+using msg::Id;
+
+namespace {
+long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
+}  // namespace
+
+bool flyby_lines(const FlybyClass& flyby, const Context& c) {
   double dt, dr, dv, dm;
-  get_error_2structs(state_1, state_2, dt, dr, dv, dm);
-  if (!(dt <= lim::kMaxEventDt)) {
-    report_line(msg::Error601, state_2.line);
-    return false;
-  }
-  if (!(dr <= lim::kMaxEventDr)) {
-    report_line(msg::Error602, state_2.line);
-    return false;
-  }
-  if (body_id == vestra::mission::kEarth) return true;  // resources may be unloaded at the Earth
-  if (!(dm <= lim::kMaxEventDm)) {
-    report_line(msg::Error603, state_2.line);
-    return false;
-  }
-  return true;
+  get_error_2structs(flyby.state_1, flyby.state_2, dt, dr, dv, dm);
+  const long long line = printed(flyby.state_2);
+  Recorder& r = c.recorder;
+  if (!r.at_most(Id::Error601, line, dt, lim::kMaxEventDt, Unit::kDay)) return false;
+  if (!r.at_most(Id::Error602, line, dr, lim::kMaxEventDr, Unit::kKm)) return false;
+  if (flyby.body_id == mission::kEarth) return true;  // resources may be unloaded at the Earth
+  return r.at_most(Id::Error603, line, dm, lim::kMaxEventDm, Unit::kKg);
 }
 
-bool FlybyClass::check_r_ifequal2Star() {
+bool flyby_at_planet(const FlybyClass& flyby, const Context& c) {
   double dr1, dv1, dr2, dv2;
-  err_state_ship(body_id, state_1, dr1, dv1);
-  err_state_ship(body_id, state_2, dr2, dv2);
-  if (!(dr1 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error604, state_1.line);
-    return false;
-  }
-  if (!(dr2 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error604, state_2.line);
-    return false;
-  }
-  return true;
+  state_errors(c.catalogue, flyby.body_id, flyby.state_1, dr1, dv1);
+  state_errors(c.catalogue, flyby.body_id, flyby.state_2, dr2, dv2);
+  Recorder& r = c.recorder;
+  return r.at_most(Id::Error604, printed(flyby.state_1), dr1, lim::kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error604, printed(flyby.state_2), dr2, lim::kMaxBodyDr, Unit::kKm);
 }
 
-bool FlybyClass::check_flyby() {
+bool flyby_turn(const FlybyClass& flyby, const Context& c) {
   // Both excess velocities against the planet's velocity at the first line's epoch.
   double rv[6];
-  vestra::checks::body_state(body_id, state_1.epoch, rv);
+  body_state(c.catalogue, flyby.body_id, flyby.state_1.epoch, rv);
   const double* vp = rv + 3;
-  const double vinf_in[3] = {state_1.v[0] - vp[0], state_1.v[1] - vp[1], state_1.v[2] - vp[2]};
-  const double vinf_out[3] = {state_2.v[0] - vp[0], state_2.v[1] - vp[1], state_2.v[2] - vp[2]};
+  const StateStruct& s1 = flyby.state_1;
+  const StateStruct& s2 = flyby.state_2;
+  const double vinf_in[3] = {s1.v[0] - vp[0], s1.v[1] - vp[1], s1.v[2] - vp[2]};
+  const double vinf_out[3] = {s2.v[0] - vp[0], s2.v[1] - vp[1], s2.v[2] - vp[2]};
 
   // A speed that is not a number fails here, so it never reaches the slow-speed exemption below.
-  const double mismatch = std::fabs(vestra::checks::norm3(vinf_in) - vestra::checks::norm3(vinf_out));
-  if (!(mismatch <= lim::kMaxVinfMismatch)) {
-    report_line(msg::Error607, state_1.line);
-    return false;
-  }
+  const double mismatch = std::fabs(norm3(vinf_in) - norm3(vinf_out));
+  Recorder& r = c.recorder;
+  if (!r.at_most(Id::Error607, printed(s1), mismatch, lim::kMaxVinfMismatch, Unit::kKmPerS)) return false;
+  // A speed that is not finite has no turn to judge.
+  if (!std::isfinite(mismatch)) return true;
 
   double angle = 0.0;
   double max_angle = 0.0;
-  if (!get_angle_2vinfs(body_id, vinf_in, vinf_out, angle, max_angle)) return true;  // too slow to test the turn
-  if (!(angle <= max_angle + lim::kTurnSlack)) {
-    report_line(msg::Error605, state_1.line);
-    return false;
-  }
-  return true;
+  if (!get_angle_2vinfs(flyby.body_id, vinf_in, vinf_out, angle, max_angle)) return true;  // too slow to test the turn
+  const double limit = max_angle + lim::kTurnSlack;
+  return r.at_most(Id::Error605, printed(s1), angle, limit, Unit::kRad);
 }
 
-bool FlybyClass::check_flybyevent() { return check_2lines_trm() && check_r_ifequal2Star() && check_flyby(); }
+}  // namespace vestra::checks

@@ -2,68 +2,47 @@
 // second carrying the excess velocity.
 
 #include "checks/constants.hpp"
+#include "checks/events.hpp"
 #include "checks/state_errors.hpp"
-#include "model/messages.hpp"
-#include "model/records.hpp"
+#include "model/constants.hpp"
 
-using vestra::checks::report_line;
-namespace msg = vestra::msg;
-namespace lim = vestra::checks;
+namespace vestra::checks {
 
-bool LaunchClass::check_2lines_trm() {
+using msg::Id;
+
+namespace {
+long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
+}  // namespace
+
+bool launch_lines(const LaunchClass& launch, const Context& c) {
   double dt, dr, dv, dm;
-  get_error_2structs(state_1, state_2, dt, dr, dv, dm);
-  if (!(dt <= lim::kMaxEventDt)) {
-    report_line(msg::Error501, state_2.line);
-    return false;
-  }
-  if (!(dr <= lim::kMaxEventDr)) {
-    report_line(msg::Error502, state_2.line);
-    return false;
-  }
-  if (!(dm <= lim::kMaxEventDm)) {
-    report_line(msg::Error503, state_2.line);
-    return false;
-  }
-  return true;  // the velocity jumps by the excess velocity
+  get_error_2structs(launch.state_1, launch.state_2, dt, dr, dv, dm);
+  const long long line = printed(launch.state_2);
+  Recorder& r = c.recorder;
+  // The velocity jumps by the excess velocity: it is not compared.
+  return r.at_most(Id::Error501, line, dt, kMaxEventDt, Unit::kDay) &&
+         r.at_most(Id::Error502, line, dr, kMaxEventDr, Unit::kKm) &&
+         r.at_most(Id::Error503, line, dm, kMaxEventDm, Unit::kKg);
 }
 
-bool LaunchClass::check_initialmass() {
-  if (!(state_1.mass <= lim::kMaxInitialMass)) {
-    report_line(msg::Error504, state_1.line);
-    return false;
-  }
-  return true;
+bool launch_mass(const LaunchClass& launch, const Context& c) {
+  return c.recorder.at_most(Id::Error504, printed(launch.state_1), launch.state_1.mass, kMaxInitialMass, Unit::kKg);
 }
 
-bool LaunchClass::check_vinf() {
-  const double vinf = vestra::checks::diff_norm3(state_2.v, state_1.v);
-  if (!(vinf <= lim::kMaxLaunchVinf)) {
-    report_line(msg::Error505, state_1.line);
-    return false;
-  }
-  return true;
+bool launch_vinf(const LaunchClass& launch, const Context& c) {
+  const double vinf = diff_norm3(launch.state_2.v, launch.state_1.v);
+  return c.recorder.at_most(Id::Error505, printed(launch.state_1), vinf, mission::kMaxVinf, Unit::kKmPerS);
 }
 
-bool LaunchClass::check_rv_ifequal2Earth() {
+bool launch_at_earth(const LaunchClass& launch, const Context& c) {
   double dr1, dv1, dr2, dv2;
-  err_state_ship(body_id, state_1, dr1, dv1);
-  err_state_ship(body_id, state_2, dr2, dv2);
-  if (!(dr1 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error506, state_1.line);
-    return false;
-  }
-  if (!(dr2 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error506, state_2.line);
-    return false;
-  }
-  if (!(dv1 <= lim::kMaxBodyDv)) {
-    report_line(msg::Error507, state_1.line);
-    return false;
-  }
-  return true;  // the second line's velocity carries the excess velocity
+  state_errors(c.catalogue, launch.body_id, launch.state_1, dr1, dv1);
+  state_errors(c.catalogue, launch.body_id, launch.state_2, dr2, dv2);
+  Recorder& r = c.recorder;
+  // The second line's velocity carries the excess velocity.
+  return r.at_most(Id::Error506, printed(launch.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error506, printed(launch.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error507, printed(launch.state_1), dv1, kMaxBodyDv, Unit::kKmPerS);
 }
 
-bool LaunchClass::check_launchevent() {
-  return check_2lines_trm() && check_initialmass() && check_vinf() && check_rv_ifequal2Earth();
-}
+}  // namespace vestra::checks

@@ -7,48 +7,50 @@
 #include <utility>
 
 #include "checks/constants.hpp"
-#include "checks/state_errors.hpp"
-#include "model/messages.hpp"
-#include "numeric/report.hpp"
 
-namespace msg = vestra::msg;
-namespace lim = vestra::checks;
+namespace vestra::checks {
+
+using msg::Id;
 
 namespace {
 
-bool miner_mass_wrong(double dm) { return !(std::fabs(dm + lim::kMinerMass) <= lim::kMinerTolerance); }
+double miner_deviation(double dm) { return std::fabs(dm + kMinerMass); }
+
+long long printed(int line) { return static_cast<long long>(line) + 1; }
 
 }  // namespace
 
-int check_DmStructAsteroid(DmStructAsteroid& rec) {
+PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder) {
   if (rec.epoch_1 > rec.epoch_2) {  // set 1 becomes the earlier rendezvous
     std::swap(rec.line_1, rec.line_2);
     std::swap(rec.time_of_LRE_1, rec.time_of_LRE_2);
     std::swap(rec.epoch_1, rec.epoch_2);
     std::swap(rec.dm_1, rec.dm_2);
   }
+  const std::size_t before = recorder.failures();
   const double gap = rec.epoch_2 - rec.epoch_1;
-  if (!(gap >= lim::kMinRendezvousGap)) {
-    vestra::checks::report_line(msg::Error802, rec.line_2);
-    return 0;
+  if (!recorder.at_least(Id::Error802, printed(rec.line_2), gap, kMinRendezvousGap, Unit::kDay)) {
+    return PairVerdict::kInvalid;
   }
-  if (miner_mass_wrong(rec.dm_1)) {
-    vestra::checks::report_line(msg::Error803, rec.line_1);
-    return 0;
+  if (!recorder.at_most(Id::Error803, printed(rec.line_1), miner_deviation(rec.dm_1), kMinerTolerance, Unit::kKg)) {
+    return PairVerdict::kInvalid;
   }
-  const double limit = (gap * lim::kProductionPerYear) / lim::kDaysPerYear + lim::kMinerTolerance;
-  if (!(rec.dm_2 <= limit && rec.dm_2 > 0.0)) {
-    vestra::checks::report_line(msg::Error804, rec.line_2);
-    return 0;
+  const double limit = (gap * kProductionPerYear) / kDaysPerYear + kMinerTolerance;
+  // Nothing collected is no collection: the mass must also be positive.
+  const bool mass_ok = rec.dm_2 <= limit && rec.dm_2 > 0.0;
+  if (!recorder.record(Recorder::bounded(Id::Error804, printed(rec.line_2), rec.dm_2, limit, Unit::kKg,
+                                         Bound::kAtMost, mass_ok))) {
+    return PairVerdict::kInvalid;
   }
+  if (recorder.failures() != before) return PairVerdict::kInvalid;
   // Counted only when the collecting ship unloads at the Earth afterwards.
-  return rec.epoch_2 <= rec.time_of_LRE_2 ? 1 : -1;
+  return rec.epoch_2 <= rec.time_of_LRE_2 ? PairVerdict::kCounted : PairVerdict::kNotCounted;
 }
 
-bool CheckVisitDm(const std::vector<ShipClass>& ships, int num_ships, std::vector<DmStructAsteroid>& table,
-                  std::vector<StoreDmStruct>& store) {
-  for (int i = 0; i < num_ships; ++i) {
-    const ShipClass& ship = ships[static_cast<std::size_t>(i)];
+bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
+                        std::vector<StoreDmStruct>& store, Recorder& recorder) {
+  for (const ShipClass& ship : ships) {
+    recorder.set_ship(ship.id);
     const double time_of_LRE = ship.get_time_of_LRE();
     for (const VisitClass& visit : ship.visits) {
       DmStructAsteroid& rec = table[static_cast<std::size_t>(visit.body_id - 1)];
@@ -64,22 +66,28 @@ bool CheckVisitDm(const std::vector<ShipClass>& ships, int num_ships, std::vecto
         rec.time_of_LRE_2 = time_of_LRE;
         rec.epoch_2 = visit.state_2.epoch;
         rec.dm_2 = visit.dm;
-        const int verdict = check_DmStructAsteroid(rec);
-        if (verdict == 0) return false;
-        if (verdict == 1) store.push_back(StoreDmStruct{visit.body_id, rec.dm_2});
+        const PairVerdict verdict = judge_pair(rec, recorder);
+        if (recorder.stopped()) return false;
+        if (verdict == PairVerdict::kCounted) store.push_back(StoreDmStruct{visit.body_id, rec.dm_2});
       } else {
-        vestra::checks::report_line(msg::Error805, visit.state_2.line);
-        return false;
+        rec.num_rendezvous += 1;
+        Finding f = Recorder::bounded(Id::Error805, printed(visit.state_2.line), rec.num_rendezvous, 2.0,
+                                      Unit::kCount, Bound::kAtMost, false);
+        if (!recorder.record(f)) return false;
       }
     }
   }
+  recorder.set_ship(0);
 
   // Asteroids met once must have received a miner; the line is written as a real.
   for (const DmStructAsteroid& rec : table) {
-    if (rec.num_rendezvous == 1 && miner_mass_wrong(rec.dm_1)) {
-      vestra::report::line(msg::at_g6(msg::Error803, static_cast<double>(rec.line_1) + 1.0));
+    if (rec.num_rendezvous != 1) continue;
+    if (!recorder.at_most(Id::Error803_scan, printed(rec.line_1), miner_deviation(rec.dm_1), kMinerTolerance,
+                          Unit::kKg)) {
       return false;
     }
   }
   return true;
 }
+
+}  // namespace vestra::checks

@@ -1,8 +1,10 @@
 #pragma once
 // Mining bookkeeping across ships.
 
+#include <span>
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
 
 // Records every rendezvous per asteroid, judges each pair and gathers the
@@ -13,3 +15,24 @@ bool CheckVisitDm(const std::vector<ShipClass>& ships, int num_ships,
 // Judges an asteroid record that has just received its second rendezvous:
 // 1 valid and counted, -1 valid but not counted, 0 after printing a message.
 int check_DmStructAsteroid(DmStructAsteroid& rec);
+
+namespace vestra::checks {
+
+// How a pair of rendezvous with one asteroid was judged.
+enum class PairVerdict { kCounted, kNotCounted, kInvalid };
+
+// Judges the record of an asteroid that has just received its second
+// rendezvous (set 1 becomes the earlier one): the gap (802), the miner of the
+// first (803), the mass of the second (804), then whether the collecting ship
+// unloads afterwards. Stops early only when the recorder stops.
+PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder);
+
+// The bookkeeping over the ships in order: every rendezvous recorded for its
+// asteroid in table (one record per asteroid ID, zeroed), every pair judged, a
+// third rendezvous refused (805), the counted collections appended to store in
+// the order their second rendezvous are met; then every asteroid met once must
+// have received a miner (803). False when the recorder stopped.
+bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
+                        std::vector<StoreDmStruct>& store, Recorder& recorder);
+
+}  // namespace vestra::checks

@@ -5,82 +5,77 @@
 #include <cmath>
 
 #include "checks/constants.hpp"
-#include "checks/state_errors.hpp"
-#include "model/messages.hpp"
-#include "model/records.hpp"
-#include "numeric/report.hpp"
+#include "checks/events.hpp"
 
-namespace msg = vestra::msg;
-namespace lim = vestra::checks;
+namespace vestra::checks {
 
-bool ShipClass::check_all() {
-  if (!launch.check_2lines_trm()) return false;
-  if (!launch.check_initialmass()) return false;
-  if (!launch.check_vinf()) return false;
-  if (!launch.check_rv_ifequal2Earth()) return false;
+using msg::Id;
+
+bool ship_checks(ShipClass& ship, const Context& c) {
+  if (!launch_lines(ship.launch, c)) return false;
+  if (!launch_mass(ship.launch, c)) return false;
+  if (!launch_vinf(ship.launch, c)) return false;
+  if (!launch_at_earth(ship.launch, c)) return false;
 
   // Every flyby before any rendezvous, whatever their order in the file.
-  for (FlybyClass& flyby : flybys) {
-    if (!flyby.check_2lines_trm()) return false;
-    if (!flyby.check_r_ifequal2Star()) return false;
-    if (!flyby.check_flyby()) return false;
+  for (const FlybyClass& flyby : ship.flybys) {
+    if (!flyby_lines(flyby, c)) return false;
+    if (!flyby_at_planet(flyby, c)) return false;
+    if (!flyby_turn(flyby, c)) return false;
   }
-  for (VisitClass& visit : visits) {
-    if (!visit.check_2lines_trv()) return false;
-    if (!visit.check_rv_ifequal2asteroid()) return false;
+  for (const VisitClass& visit : ship.visits) {
+    if (!rendezvous_lines(visit, c)) return false;
+    if (!rendezvous_at_asteroid(visit, c)) return false;
   }
 
-  if (!check_dm()) return false;
-  calculate_time_of_LRE();
-  if (!calculate_check_num_miners()) return false;
-  return check_final_mass();
+  if (!ship_balance(ship, c)) return false;
+  ship_last_unloading(ship);
+  if (!ship_miners(ship, c)) return false;
+  return ship_final_mass(ship, c);
 }
 
-bool ShipClass::check_dm() {
+bool ship_balance(ShipClass& ship, const Context& c) {
   // The balance runs over all groups: what one unloading leaves over is carried on.
   double balance = 0.0;
   double unloaded = 0.0;
-  for (const std::vector<DmStructShip>& group : dm_groups) {
+  for (const std::vector<DmStructShip>& group : ship.dm_groups) {
     if (group.empty()) continue;  // the reader closes no empty group
     for (const DmStructShip& entry : group) balance += entry.dm;
-    if (!(std::fabs(balance) <= lim::kMaxBalance)) {
-      vestra::checks::report_line(msg::Error801, group.back().line);
-      return false;
-    }
+    const long long line = static_cast<long long>(group.back().line) + 1;
+    if (!c.recorder.at_most(Id::Error801, line, std::fabs(balance), kMaxBalance, Unit::kKg)) return false;
     unloaded -= group.back().dm;
   }
-  mass_of_resources = unloaded;
+  ship.mass_of_resources = unloaded;
   return true;
 }
 
-void ShipClass::calculate_time_of_LRE() {
-  if (dm_groups.empty() || dm_groups.back().empty()) return;  // never unloaded: the mission start stays
-  time_of_LRE = dm_groups.back().back().epoch;
+void ship_last_unloading(ShipClass& ship) {
+  if (ship.dm_groups.empty() || ship.dm_groups.back().empty()) return;  // never unloaded: the mission start stays
+  ship.time_of_LRE = ship.dm_groups.back().back().epoch;
 }
 
-bool ShipClass::calculate_check_num_miners() {
-  num_miners = 0;
-  mass_of_collected = 0.0;
-  for (const VisitClass& visit : visits) {
+bool ship_miners(ShipClass& ship, const Context& c) {
+  ship.num_miners = 0;
+  ship.mass_of_collected = 0.0;
+  for (const VisitClass& visit : ship.visits) {
     if (visit.dm < 0.0) {
-      ++num_miners;
+      ++ship.num_miners;
     } else {
-      mass_of_collected += visit.dm;
+      ship.mass_of_collected += visit.dm;
     }
   }
-  if (!(num_miners <= lim::kMaxMiners)) {
-    vestra::report::line(msg::at(msg::Error807, id));
-    return false;
-  }
-  return true;
+  Finding f = Recorder::bounded(Id::Error807, 0, ship.num_miners, kMaxMiners, Unit::kCount, Bound::kAtMost,
+                                ship.num_miners <= kMaxMiners);
+  f.ship = ship.id;
+  return c.recorder.record(f);
 }
 
-bool ShipClass::check_final_mass() {
+bool ship_final_mass(const ShipClass& ship, const Context& c) {
   // The final mass less the resources taken on and not unloaded.
-  const double dry = final_mass - (mass_of_collected - mass_of_resources);
-  if (!(dry >= lim::kMinDryMass)) {
-    vestra::report::line(msg::at(msg::Error901, id));
-    return false;
-  }
-  return true;
+  const double dry = ship.final_mass - (ship.mass_of_collected - ship.mass_of_resources);
+  Finding f = Recorder::bounded(Id::Error901, 0, dry, kMinDryMass, Unit::kKg, Bound::kAtLeast, dry >= kMinDryMass);
+  f.ship = ship.id;
+  return c.recorder.record(f);
 }
+
+}  // namespace vestra::checks

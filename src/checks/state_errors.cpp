@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "astro/ephemeris.hpp"
-#include "numeric/report.hpp"
 
 namespace vestra::checks {
 
@@ -15,18 +14,21 @@ double diff_norm3(const double* a, const double* b) {
   return norm3(d);
 }
 
-void body_state(int body, double mjd, double* rv) {
+void body_state(std::span<const AsteroidRow> table, int body, double mjd, double* rv) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int k = 0; k < 6; ++k) rv[k] = nan;
   int flag = 0;
-  getrv_stats_asteroids(flag, rv, body, mjd);
+  astro::body_rv(table, flag, rv, body, mjd);
   if (flag != 1) {
     for (int k = 0; k < 6; ++k) rv[k] = nan;
   }
 }
 
-void report_line(const msg::Message& m, int line_index) {
-  report::line(msg::at(m, static_cast<long long>(line_index) + 1));
+void state_errors(std::span<const AsteroidRow> table, int body, const StateStruct& s, double& dr, double& dv) {
+  double rv[6];
+  body_state(table, body, s.epoch, rv);
+  dr = diff_norm3(s.r, rv);
+  dv = diff_norm3(s.v, rv + 3);
 }
 
 }  // namespace vestra::checks
@@ -39,8 +41,5 @@ void get_error_2structs(StateStruct a, StateStruct b, double& dt, double& dr, do
 }
 
 void err_state_ship(int body, StateStruct s, double& dr, double& dv) {
-  double rv[6];
-  vestra::checks::body_state(body, s.epoch, rv);
-  dr = vestra::checks::diff_norm3(s.r, rv);
-  dv = vestra::checks::diff_norm3(s.v, rv + 3);
+  vestra::checks::state_errors(t_eles_asteroids, body, s, dr, dv);
 }

@@ -2,7 +2,9 @@
 // Differences between two event lines, and between an event line and the
 // ephemeris of a body, shared by the launch, flyby and rendezvous checks.
 
-#include "model/messages.hpp"
+#include <span>
+
+#include "astro/asteroid_table.hpp"
 #include "model/records.hpp"
 
 // dt = |a.epoch - b.epoch| [day], dr = |a.r - b.r| [km], dv = |a.v - b.v| [km/s],
@@ -10,8 +12,8 @@
 void get_error_2structs(StateStruct a, StateStruct b, double& dt, double& dr, double& dv, double& dm);
 
 // dr = |s.r - r_body| [km] and dv = |s.v - v_body| [km/s], the body taken at
-// s.epoch. A state the ephemeris cannot produce reads as NaN, so every limit
-// test on dr or dv fails.
+// s.epoch from the process-wide catalogue table. A state the ephemeris cannot
+// produce reads as NaN, so every limit test on dr or dv fails.
 void err_state_ship(int body, StateStruct s, double& dr, double& dv);
 
 namespace vestra::checks {
@@ -23,9 +25,9 @@ double norm3(const double* a);
 
 // The body's heliocentric state at mjd into rv[0..5] (km, km/s); all NaN when
 // the ephemeris cannot produce it.
-void body_state(int body, double mjd, double* rv);
+void body_state(std::span<const AsteroidRow> table, int body, double mjd, double* rv);
 
-// Prints the message for an event line: its line index + 1 after the head.
-void report_line(const msg::Message& m, int line_index);
+// err_state_ship on the given catalogue table.
+void state_errors(std::span<const AsteroidRow> table, int body, const StateStruct& s, double& dr, double& dv);
 
 }  // namespace vestra::checks

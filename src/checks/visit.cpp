@@ -2,53 +2,36 @@
 // both moving with it; the mass change is judged by the ship and mining rules.
 
 #include "checks/constants.hpp"
+#include "checks/events.hpp"
 #include "checks/state_errors.hpp"
-#include "model/messages.hpp"
-#include "model/records.hpp"
 
-using vestra::checks::report_line;
-namespace msg = vestra::msg;
-namespace lim = vestra::checks;
+namespace vestra::checks {
 
-bool VisitClass::check_2lines_trv() {
+using msg::Id;
+
+namespace {
+long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
+}  // namespace
+
+bool rendezvous_lines(const VisitClass& visit, const Context& c) {
   double dt, dr, dv, dm;
-  get_error_2structs(state_1, state_2, dt, dr, dv, dm);
-  if (!(dt <= lim::kMaxEventDt)) {
-    report_line(msg::Error701, state_2.line);
-    return false;
-  }
-  if (!(dr <= lim::kMaxEventDr)) {
-    report_line(msg::Error702, state_2.line);
-    return false;
-  }
-  if (!(dv <= lim::kMaxEventDv)) {
-    report_line(msg::Error703, state_2.line);
-    return false;
-  }
-  return true;
+  get_error_2structs(visit.state_1, visit.state_2, dt, dr, dv, dm);
+  const long long line = printed(visit.state_2);
+  Recorder& r = c.recorder;
+  return r.at_most(Id::Error701, line, dt, kMaxEventDt, Unit::kDay) &&
+         r.at_most(Id::Error702, line, dr, kMaxEventDr, Unit::kKm) &&
+         r.at_most(Id::Error703, line, dv, kMaxEventDv, Unit::kKmPerS);
 }
 
-bool VisitClass::check_rv_ifequal2asteroid() {
+bool rendezvous_at_asteroid(const VisitClass& visit, const Context& c) {
   double dr1, dv1, dr2, dv2;
-  err_state_ship(body_id, state_1, dr1, dv1);
-  err_state_ship(body_id, state_2, dr2, dv2);
-  if (!(dr1 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error704, state_1.line);
-    return false;
-  }
-  if (!(dr2 <= lim::kMaxBodyDr)) {
-    report_line(msg::Error704, state_2.line);
-    return false;
-  }
-  if (!(dv1 <= lim::kMaxBodyDv)) {
-    report_line(msg::Error705, state_1.line);
-    return false;
-  }
-  if (!(dv2 <= lim::kMaxBodyDv)) {
-    report_line(msg::Error705, state_2.line);
-    return false;
-  }
-  return true;
+  state_errors(c.catalogue, visit.body_id, visit.state_1, dr1, dv1);
+  state_errors(c.catalogue, visit.body_id, visit.state_2, dr2, dv2);
+  Recorder& r = c.recorder;
+  return r.at_most(Id::Error704, printed(visit.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error704, printed(visit.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error705, printed(visit.state_1), dv1, kMaxBodyDv, Unit::kKmPerS) &&
+         r.at_most(Id::Error705, printed(visit.state_2), dv2, kMaxBodyDv, Unit::kKmPerS);
 }
 
-bool VisitClass::check_visitevent() { return check_2lines_trv() && check_rv_ifequal2asteroid(); }
+}  // namespace vestra::checks

@@ -1,57 +1,49 @@
 #include "driver/driver.hpp"
 
-#include <vector>
-
 #include "checks/fleet.hpp"
-#include "checks/mining.hpp"
-#include "input/catalogue.hpp"
-#include "input/solution_reader.hpp"
-#include "model/constants.hpp"
-#include "model/messages.hpp"
-#include "model/records.hpp"
-#include "numeric/report.hpp"
-#include "trajectory/reintegration.hpp"
+#include "facade/sink.hpp"
+#include "report/message_text.hpp"
 
 namespace vestra {
 
 namespace {
 constexpr const char* kCatalogueFile = "VESTRA_Asteroids_Data.txt";
 constexpr const char* kSolutionFile = "Result.txt";
+constexpr const char* kScoreFile = "./ScoreData.txt";
+
+int print(const Finding& f) {
+  facade::line(report::message_text(f));
+  return f.status();
+}
 }  // namespace
 
-int run_verifier(int argc, char** /*argv*/) {
+int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, VerifyOptions{}); }
+
+int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   if (argc > 1) {
-    report::line(msg::Error000_1);
-    report::line(msg::Error000_2);
-    return 0;
+    facade::line(msg::Error000_1);
+    facade::line(msg::Error000_2);
+    return msg::row(msg::Id::Error000).status;
   }
 
-  ReadAsteroidsData(kCatalogueFile);
+  Catalogue catalogue;
+  Finding error;
+  if (!Catalogue::load(kCatalogueFile, catalogue, error)) return print(error);
 
-  std::vector<ShipClass> ships;
-  int num_ships = 0;
-  if (!ReadSolutionFile(ships, num_ships, kSolutionFile)) return 0;
+  VerifyOptions first = options;
+  first.mode = Mode::kFirst;
+  first.keep_passing = false;
+  const Report report = verify(catalogue, Solution::load(kSolutionFile), first);
+  if (const Finding* f = report.first()) return print(*f);
 
-  for (ShipClass& ship : ships) {
-    if (!ship.check_all()) return 0;
+  if (!write_score_file(report.score.collections, kScoreFile)) {
+    Finding lost;
+    lost.id = msg::Id::ErrorA00_score;
+    return print(lost);
   }
-
-  std::vector<DmStructAsteroid> asteroids(mission::kNumAsteroids);
-  std::vector<StoreDmStruct> store;
-  if (!CheckVisitDm(ships, num_ships, asteroids, store)) return 0;
-
-  if (!CheckBuringArc(ships)) return 0;
-
-  double total_mass = 0.0;
-  if (!Test_MotherShipNum(num_ships, store, total_mass)) return 0;
-  if (!Output_Solution(store)) return 0;
-
-  clear_info();
-
-  report::line(msg::Success);
-  report::line(msg::at(msg::SummaryShips, num_ships));
-  report::line(msg::at(msg::SummaryAsteroids, static_cast<long long>(store.size())));
-  report::line(msg::at_g6(msg::SummaryMass, total_mass));
+  for (const std::string& line : report::summary_lines(report.score.ships, report.score.asteroids, report.score.mass_kg)) {
+    facade::line(line);
+  }
   return 0;
 }
 

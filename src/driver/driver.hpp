@@ -1,10 +1,15 @@
 #pragma once
-// The verifier's control flow: the phases in their fixed order.
+// vestra-verify: the two fixed files of the working folder, one verification in
+// first-failure mode, its first message (or the summary), the score file.
+
+#include "core/verify.hpp"
 
 namespace vestra {
 
-// Runs one verification in the working directory and returns the exit status
-// (fatal ends inside the phases go through report::fatal instead).
+// Runs one verification in the working directory, prints through the façade's
+// sink and returns the exit status. The options choose the re-integration's
+// paths (the test-only literal build passes its own).
+int run_verifier(int argc, char** argv, const VerifyOptions& options);
 int run_verifier(int argc, char** argv);
 
 }  // namespace vestra

@@ -10,8 +10,6 @@
 
 #include "astro/asteroid_table.hpp"
 #include "input/number_parse.hpp"
-#include "model/messages.hpp"
-#include "numeric/report.hpp"
 
 namespace vestra::input {
 
@@ -20,8 +18,8 @@ namespace {
 // Whitespace-separated tokens of a file read in blocks.
 class TokenReader {
  public:
-  TokenReader(std::FILE* file, std::size_t block_bytes)
-      : file_(file),
+  TokenReader(ByteSource source, std::size_t block_bytes)
+      : source_(source),
         capacity_(block_bytes == 0 ? 1 : block_bytes),
         buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
@@ -66,11 +64,11 @@ class TokenReader {
  private:
   bool refill() {
     pos_ = 0;
-    len_ = std::fread(buffer_.get(), 1, capacity_, file_);
+    len_ = source_.read(buffer_.get(), capacity_);
     return len_ != 0;
   }
 
-  std::FILE* file_;
+  ByteSource source_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // left uninitialised: only bytes read are looked at
   std::string carry_;
@@ -91,7 +89,11 @@ bool read_record(TokenReader& tokens, double (&values)[kCatalogueValuesPerRecord
 }  // namespace
 
 int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows) {
-  TokenReader tokens(file, block_bytes);
+  return read_catalogue_records(ByteSource(file), block_bytes, rows);
+}
+
+int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows) {
+  TokenReader tokens(source, block_bytes);
   tokens.skip_line();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     double values[kCatalogueValuesPerRecord];
@@ -102,17 +104,35 @@ int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<A
   return 0;
 }
 
-void read_asteroids_data(const char* path, std::size_t block_bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) report::fail(msg::ErrorA00_catalogue, 1);
-  t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
-  const int record = read_catalogue_records(file, block_bytes, t_eles_asteroids);
-  std::fclose(file);
-  if (record != 0) report::fail(msg::at(msg::ErrorA00_malformed, record), 1);
-}
-
 }  // namespace vestra::input
 
-void ReadAsteroidsData(const char* path) { vestra::input::read_asteroids_data(path, vestra::input::kReadBlockBytes); }
+namespace vestra {
 
-void clear_info() { std::vector<AsteroidRow>().swap(t_eles_asteroids); }
+bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error) {
+  rows_.assign(kAsteroidTableRows, AsteroidRow{});
+  const int record = input::read_catalogue_records(source, block_bytes, rows_);
+  if (record == 0) return true;
+  std::vector<AsteroidRow>().swap(rows_);
+  error = Finding{};
+  error.id = msg::Id::ErrorA00_malformed;
+  error.line = record;
+  return false;
+}
+
+bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = Finding{};
+    error.id = msg::Id::ErrorA00_catalogue;
+    return false;
+  }
+  const bool ok = out.fill(input::ByteSource(file), block_bytes, error);
+  std::fclose(file);
+  return ok;
+}
+
+bool Catalogue::from_text(std::string_view text, Catalogue& out, Finding& error) {
+  return out.fill(input::ByteSource(text), input::kReadBlockBytes, error);
+}
+
+}  // namespace vestra

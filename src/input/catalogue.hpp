@@ -9,9 +9,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "astro/asteroid_table.hpp"
+#include "input/byte_source.hpp"
 #include "input/input_constants.hpp"
+#include "model/finding.hpp"
 
 // Loads the catalogue; a file that cannot be opened, or that is short or
 // malformed, prints its ErrorA00 line and ends the run with status 1.
@@ -31,5 +36,36 @@ void read_asteroids_data(const char* path, std::size_t block_bytes);
 // read, otherwise that record's 1-based number (the rows before it are filled,
 // the others keep their values). The file stays open.
 int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows);
+int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows);
 
 }  // namespace vestra::input
+
+namespace vestra {
+
+// The asteroid catalogue, loaded once; any number of verifications may read it
+// at the same time.
+class Catalogue {
+ public:
+  // Loads the file at path. On failure returns false and sets error to ErrorA00:
+  // the file cannot be opened, or its record error.line is short or malformed.
+  static bool load(const std::string& path, Catalogue& out, Finding& error,
+                   std::size_t block_bytes = input::kReadBlockBytes);
+  // The same from the text of a catalogue file.
+  static bool from_text(std::string_view text, Catalogue& out, Finding& error);
+  // A catalogue of the given rows (row k: asteroid ID k + 1).
+  static Catalogue from_rows(std::vector<AsteroidRow> rows) {
+    Catalogue c;
+    c.rows_ = std::move(rows);
+    return c;
+  }
+
+  // Row k: asteroid ID k + 1; empty before a load.
+  std::span<const AsteroidRow> rows() const { return rows_; }
+  bool empty() const { return rows_.empty(); }
+
+ private:
+  bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error);
+  std::vector<AsteroidRow> rows_;
+};
+
+}  // namespace vestra

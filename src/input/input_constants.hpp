@@ -23,8 +23,7 @@ inline constexpr int kLastAsteroidId = 60000;
 // Thrust lines between two events: none (a coast) or at least this many.
 inline constexpr int kMinThrustLines = 4;
 
-// Earth events (unloading recognition).
-inline constexpr double kUnloadingSpeedLimit = 6.001;    // km/s: at or below, an Earth event unloads
+// Earth events (unloading recognition; an excess speed of at most mission::kMaxVinf unloads).
 inline constexpr double kFlybyMassTolerance = 0.001;     // kg: largest |dm| of a fast Earth flyby
 
 // Catalogue records: a number, then the seven row values.

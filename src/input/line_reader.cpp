@@ -1,5 +1,7 @@
 #include "input/line_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "input/number_parse.hpp"
@@ -17,8 +19,15 @@ bool all_space(const char* p, const char* e) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file, std::size_t block_bytes, std::size_t max_line_bytes)
-    : file_(file),
+std::size_t ByteSource::known_size() const {
+  if (!file_) return text_.size();
+  struct stat info;
+  if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
+  return static_cast<std::size_t>(info.st_size);
+}
+
+LineReader::LineReader(ByteSource source, std::size_t block_bytes, std::size_t max_line_bytes)
+    : source_(source),
       block_(block_bytes == 0 ? 1 : block_bytes),
       max_line_(max_line_bytes),
       capacity_(max_line_ + 1 + block_),
@@ -32,7 +41,7 @@ bool LineReader::refill() {
     pos_ = 0;
   }
   const std::size_t room = capacity_ - len_;
-  const std::size_t n = std::fread(buffer_.get() + len_, 1, room < block_ ? room : block_, file_);
+  const std::size_t n = source_.read(buffer_.get() + len_, room < block_ ? room : block_);
   if (n == 0) {
     eof_ = true;
     return false;
@@ -86,7 +95,7 @@ void LineReader::skip_long_line(Line& line) {
   done_ = true;
   pos_ = scan_ = len_ = 0;
   while (blank) {
-    const std::size_t n = std::fread(buffer_.get(), 1, block_, file_);
+    const std::size_t n = source_.read(buffer_.get(), block_);
     if (n == 0) {
       eof_ = true;
       break;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string_view>
 
+#include "input/byte_source.hpp"
+
 namespace vestra::input {
 
 class LineReader {
@@ -24,7 +26,9 @@ class LineReader {
   };
 
   // file stays owned by the caller.
-  LineReader(std::FILE* file, std::size_t block_bytes, std::size_t max_line_bytes);
+  LineReader(std::FILE* file, std::size_t block_bytes, std::size_t max_line_bytes)
+      : LineReader(ByteSource(file), block_bytes, max_line_bytes) {}
+  LineReader(ByteSource source, std::size_t block_bytes, std::size_t max_line_bytes);
 
   // True when the file holds at least one byte (a look-ahead before the first line).
   bool has_data();
@@ -36,7 +40,7 @@ class LineReader {
   bool refill();
   void skip_long_line(Line& line);
 
-  std::FILE* file_;
+  ByteSource source_;
   std::size_t block_;
   std::size_t max_line_;
   std::size_t capacity_;

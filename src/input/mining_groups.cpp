@@ -2,29 +2,38 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
+#include "astro/asteroid_table.hpp"
 #include "astro/ephemeris.hpp"
 #include "input/input_constants.hpp"
 #include "model/constants.hpp"
-#include "model/messages.hpp"
-#include "numeric/report.hpp"
 
-double get_vinf(int body_id, StateStruct state) {
+namespace {
+
+double vinf_of(std::span<const AsteroidRow> table, int body_id, const StateStruct& state) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   int flag = 0;
   double rv[6] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-  getrv_stats_asteroids(flag, rv, body_id, state.epoch);
+  vestra::astro::body_rv(table, flag, rv, body_id, state.epoch);
   const double dx = state.v[0] - rv[3];
   const double dy = state.v[1] - rv[4];
   const double dz = state.v[2] - rv[5];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+}  // namespace
+
+double get_vinf(int body_id, StateStruct state) { return vinf_of(t_eles_asteroids, body_id, state); }
+
 namespace vestra {
 
+// The Earth's ephemeris needs no catalogue.
+double earth_vinf(const StateStruct& state) { return vinf_of({}, mission::kEarth, state); }
+
 EarthEvent classify_earth_event(double vinf, double dm) {
-  if (vinf <= input::kUnloadingSpeedLimit) return EarthEvent::kUnloading;
+  if (vinf <= mission::kMaxVinf) return EarthEvent::kUnloading;
   if (!(std::fabs(dm) <= input::kFlybyMassTolerance)) return EarthEvent::kTooFast;
   return EarthEvent::kFlyby;
 }
@@ -35,9 +44,9 @@ void MiningGroups::rendezvous(const StateStruct& a, const StateStruct& b) {
 }
 
 bool MiningGroups::earth_event(const StateStruct& a, const StateStruct& b,
-                               std::vector<std::vector<DmStructShip>>& dm_groups) {
+                               std::vector<std::vector<DmStructShip>>& dm_groups, Recorder& recorder) {
   const double dm = b.mass - a.mass;
-  const double v = get_vinf(mission::kEarth, a);
+  const double v = earth_vinf(a);
   switch (classify_earth_event(v, dm)) {
     case EarthEvent::kUnloading:
       current_.push_back(DmStructShip{b.line, dm, a.epoch});
@@ -49,8 +58,9 @@ bool MiningGroups::earth_event(const StateStruct& a, const StateStruct& b,
     case EarthEvent::kTooFast:
       break;
   }
-  report::line(msg::at(msg::Error806, static_cast<long long>(a.line) + 1));
-  return false;
+  // Too fast to unload, yet the mass changed.
+  return recorder.record(Recorder::bounded(msg::Id::Error806, static_cast<long long>(a.line) + 1, v,
+                                           mission::kMaxVinf, Unit::kKmPerS, Bound::kAtMost, false));
 }
 
 }  // namespace vestra

@@ -8,13 +8,17 @@
 
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
 
 // Hyperbolic excess speed [km/s] of state relative to body_id at state.epoch:
-// |state.v - v_body|.
+// |state.v - v_body|, an asteroid taken from the process-wide catalogue table.
 double get_vinf(int body_id, StateStruct state);
 
 namespace vestra {
+
+// The excess speed [km/s] of state relative to the Earth at state.epoch.
+double earth_vinf(const StateStruct& state);
 
 enum class EarthEvent {
   kUnloading,  // slow enough: closes the current group
@@ -34,9 +38,12 @@ class MiningGroups {
   // mass grows.
   void rendezvous(const StateStruct& a, const StateStruct& b);
 
-  // An Earth event with first line a and second line b. Returns false after
-  // printing Error806 for line a.
-  bool earth_event(const StateStruct& a, const StateStruct& b, std::vector<std::vector<DmStructShip>>& dm_groups);
+  // An Earth event with first line a and second line b: an unloading closes
+  // the current group into dm_groups; a fast event with a mass change records
+  // Error806 for line a (and closes nothing). Returns false when the recorder
+  // stops.
+  bool earth_event(const StateStruct& a, const StateStruct& b, std::vector<std::vector<DmStructShip>>& dm_groups,
+                   Recorder& recorder);
 
   // Collections that no unloading closed.
   const std::vector<DmStructShip>& current() const { return current_; }

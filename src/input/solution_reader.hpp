@@ -1,11 +1,11 @@
 #pragma once
-// The solution file reader with its structural checks and mining groups.
+// The solution file reader as one call: reading, the structure checks and the
+// ship records (see solution_file.hpp for the steps).
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "input/input_constants.hpp"
+#include "input/solution_file.hpp"
 #include "model/records.hpp"
 
 // Reads and checks the solution file and builds one ShipClass per ship.
@@ -20,19 +20,7 @@ void string_eventline2data(int line, std::vector<std::string> fields, int& id, d
 
 namespace vestra::input {
 
-// The reader's limits; tests lower them to reach them with small files.
-struct ReaderLimits {
-  std::size_t block_bytes = kReadBlockBytes;
-  std::size_t max_line_bytes = kMaxLineBytes;
-  std::int64_t max_lines = kMaxLines;
-};
-
 // ReadSolutionFile with the given limits.
 bool read_solution_file(std::vector<ShipClass>& ships, int& num_ships, const char* path, const ReaderLimits& limits);
-
-// True for the event IDs of an event line: -4, -3, -2, 0 and 1 to 60000.
-constexpr bool is_event_id(int id) {
-  return id == -4 || id == -3 || id == -2 || id == 0 || (id >= kFirstAsteroidId && id <= kLastAsteroidId);
-}
 
 }  // namespace vestra::input

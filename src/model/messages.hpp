@@ -139,11 +139,57 @@ inline constexpr Message Error204{"Error204. Integration Error on the line",
 // Error101: head A Between B tail
 inline constexpr Message Error101{"Error101. Position Error between line ", ": The distance to the Sun of the mining ship is less than 0.3 AU."};
 
+// ---- the table of every message: one row per code and meaning ----
+
+// How a row's text is made from a finding.
+enum class Form : unsigned char {
+  kFixed,      // head alone
+  kLine,       // head + line + tail
+  kRealLine,   // head + the line as a real with six significant digits + tail
+  kBetween,    // head + line + " and line " + second line + tail
+  kLineValue,  // head + line + middle + value (six significant digits) + tail
+  kShip,       // head + ship ID + tail
+  kTwoCounts,  // head + count + middle + second count + tail
+  kTwoLines,   // head, a line break, tail (two lines of output)
+};
+
+// One identifier per row. A code with two meanings (ErrorA00, ErrorA03, ErrorA09,
+// Error803) has one row for each.
+enum class Id : unsigned char {
+  Error000,
+  ErrorA00_catalogue, ErrorA00_malformed, ErrorA01, ErrorA02,
+  ErrorA09_empty, ErrorA09_count, ErrorA11, ErrorA10, ErrorA12, Error001, Error002, ErrorA24,
+  ErrorA13, ErrorA14, ErrorA15, ErrorA16, ErrorA17, ErrorA18, ErrorA19, ErrorA20, ErrorA21, ErrorA22, ErrorA23,
+  Error005, Error806, ErrorA03_count,
+  Error501, Error502, Error503, Error504, Error505, Error506, Error507,
+  Error601, Error602, Error603, Error604, Error605, Error607,
+  Error701, Error702, Error703, Error704, Error705,
+  Error801, Error807, Error901,
+  Error802, Error803, Error803_scan, Error804, Error805,
+  Error401, ErrorA03_first, ErrorA04, ErrorA05, ErrorA06, ErrorA07, ErrorA08,
+  Error003, Error004, Error101, Error204, Error201, Error202, Error203,
+  Error301, ErrorA00_score,
+};
+inline constexpr int kRows = static_cast<int>(Id::ErrorA00_score) + 1;
+
+struct Row {
+  Id id;
+  std::string_view code;    // "Error704"
+  Form form;
+  std::string_view head;
+  std::string_view middle;  // kLineValue and kTwoCounts
+  std::string_view tail;
+  int status;               // the verifier's exit status after this message
+  std::string_view number;  // what the number in the text names
+};
+
+// Every row, in the order of Id.
+const Row* rows_begin();
+inline const Row& row(Id id) { return rows_begin()[static_cast<int>(id)]; }
+
 // head + decimal integer + tail.
 std::string at(const Message& m, long long number);
 // head + a + " and line " + b + tail.
 std::string between(const Message& m, long long a, long long b);
-// head + number in the stream's default format (six significant digits) + tail.
-std::string at_g6(const Message& m, double number);
 
 }  // namespace vestra::msg

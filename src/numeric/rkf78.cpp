@@ -115,8 +115,6 @@ inline void fixed_stages(DerivFn f, const double* y0, const double* par, double 
   (fixed_stage<S + 1>(f, y0, par, t0, h, y, K, finite), ...);
 }
 
-bool g_literal_steps = false;
-
 void fixed_step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
                 double* K) {
   bool finite = finite_row(K);
@@ -128,11 +126,10 @@ void fixed_step(DerivFn f, const double* y0, const double* par, double t0, doubl
   }
 }
 
-}  // namespace
 
-void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
-               int n, double* K) {
-  if (n == kFixedDimension && !g_literal_steps) {
+void step(vestra::StageSums sums, DerivFn f, const double* y0, const double* par, double t0,
+          double h, double* y, int n, double* K) {
+  if (n == kFixedDimension && sums == vestra::StageSums::kFast) {
     fixed_step(f, y0, par, t0, h, y, K);
     return;
   }
@@ -152,10 +149,9 @@ void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double
   }
 }
 
-double RKF78ErrorTerm(int i, int n, double* K) { return C::RKFerr * error_sum(i, n, K); }
-
-int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n, double relerr,
-          double* abserr, int& iflag, double* work, int maxnfe, FILE* fp) {
+int integrate(vestra::StageSums sums, DerivFn f, double* y, const double* par, double& t,
+              double tout, int n, double relerr, double* abserr, int& iflag, double* work,
+              int maxnfe, FILE* fp) {
   // Nothing to integrate.
   if (std::fabs(t - tout) < kCoincidence) {
     iflag = 2 * iflag;
@@ -181,24 +177,18 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
   long long nfe = 0;
   if (iflag == 1 || iflag == -1) {
     f(t, y, K, par);
-    nfe = 1;
+    nfe = kStartEvaluations;
   }
 
   // Initial step size.
-  double dt = tout - t;
-  double h = std::fabs(dt);
-  double tol = 0.0;
-  for (int k = 0; k < n; ++k) {
-    tol = Max(std::fabs(y[k]) * relerr, abserr[k]);
-    if (tol > 0.0 && std::pow(h, 8.0) * std::fabs(K[k]) > tol)
-      h = std::pow(tol / std::fabs(K[k]), kErrorExponent);
-  }
-  if (!(tol > 0.0)) h = 0.0;
-  h = Max(h, kU26 * Max(std::fabs(dt), std::fabs(t)));
-  h = CopySign(h, dt);
+  const auto state = [y](int k) { return y[k]; };
+  const auto row0 = [K](int k) { return K[k]; };
+  const auto tolerance = [abserr](int k) { return abserr[k]; };
+  double h = initial_step(t, tout, n, relerr, tolerance, state, row0);
 
   // Close to the target: one Euler step.
-  if (std::fabs(dt) <= kU26 * std::fabs(t)) {
+  if (one_euler_step(t, tout)) {
+    const double dt = tout - t;
     for (int k = 0; k < n; ++k) y[k] = K[k] * dt + y[k];
     f(tout, y, K, par);
     t = tout;
@@ -206,52 +196,43 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
     return 0;
   }
 
-  const double scale = 2.0 / relerr;
+  const double scale = error_scale(relerr);
   const double ae = scale * ArrayMin(abserr, n);
+  // Component k's error weight, and its error quotient.
+  const auto weight = [&](int k) { return (std::fabs(ynew[k]) + std::fabs(y[k])) + ae; };
+  const auto quotient = [&](int k) {
+    return std::fabs(C::RKFerr * error_sum(k, n, K)) / weight(k);
+  };
   int lines = 0;
 
   for (;;) {
-    dt = tout - t;
-    bool output = false;
-    if (2.0 * std::fabs(h) > std::fabs(dt)) {
-      if (std::fabs(h) >= std::fabs(dt)) {
-        h = dt;
-        output = true;
-      } else {
-        h = 0.5 * dt;  // look ahead: two steps to tout
-      }
-    }
-    if (nfe > maxnfe) {
+    bool output = look_ahead(t, tout, h);
+    if (evaluations_exhausted(nfe, maxnfe)) {
       iflag = 4;
       return lines;
     }
-    const double hmin = kU26 * std::fabs(t);
+    const double hmin = min_step(t);
     bool hfailed = false;
 
     double esttol;
     for (;;) {
-      RKF78Step(f, y, par, t, h, ynew, n, K);
-      nfe += 8;
-      double eeoet = 0.0;
+      step(sums, f, y, par, t, h, ynew, n, K);
+      nfe += kAttemptEvaluations;
+      // A weight of zero or less ends the integration. Checked over every
+      // component ahead of the quotients: neither has an effect, so this ends
+      // exactly where the check inside the scan would.
       for (int k = 0; k < n; ++k) {
-        const double et = (std::fabs(ynew[k]) + std::fabs(y[k])) + ae;
-        if (et <= 0.0) {
+        if (weight(k) <= 0.0) {
           iflag = 5;
           return lines;
         }
-        const double ee = std::fabs(C::RKFerr * error_sum(k, n, K));
-        const double q = ee / et;
-        // A component that is not a number makes the whole estimate not a number.
-        eeoet = std::isnan(q) ? q : (q > eeoet ? q : eeoet);
       }
-      esttol = eeoet * std::fabs(h) * scale;
-      if (esttol <= 1.0) break;  // accepted (an estimate that is not a number is not)
-
-      const double s = esttol >= kShrinkLimit ? kMinFactor
-                                              : kSafety / std::pow(esttol, kErrorExponent);
-      h = s * h;
+      // A quotient that is not a number makes the estimate not a number, and
+      // such an estimate is not accepted.
+      esttol = error_estimate(largest_quotient(n, quotient), h, scale);
+      if (accepted(esttol)) break;
       // Ends also when the new step is not a number.
-      if (!(std::fabs(h) > hmin)) {
+      if (!shrink(h, esttol, hmin)) {
         iflag = 6;
         return lines;
       }
@@ -262,10 +243,7 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
     t = t + h;
     for (int k = 0; k < n; ++k) y[k] = ynew[k];
     f(t, y, K, par);
-    double s = esttol <= kGrowthThreshold ? kMaxFactor
-                                          : kSafety / std::pow(esttol, kErrorExponent);
-    if (hfailed) s = min_of(1.0, s);
-    h = copy_sign(max_of(hmin, std::fabs(h) * s), h);
+    h = next_step(h, esttol, hmin, hfailed);
     if (fp != nullptr) {
       write_state(fp, t, y, n);
       ++lines;
@@ -277,7 +255,7 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
       return lines;
     }
     if (iflag > 0) {
-      nfe += 1;
+      nfe += kStepEvaluations;
       continue;
     }
     iflag = -2;
@@ -285,10 +263,34 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
   }
 }
 
+}  // namespace
+
+void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
+               int n, double* K) {
+  step(vestra::StageSums::kFast, f, y0, par, t0, h, y, n, K);
+}
+
+double RKF78ErrorTerm(int i, int n, double* K) { return C::RKFerr * error_sum(i, n, K); }
+
+int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n, double relerr,
+          double* abserr, int& iflag, double* work, int maxnfe, FILE* fp) {
+  return integrate(vestra::StageSums::kFast, f, y, par, t, tout, n, relerr, abserr, iflag, work, maxnfe,
+                   fp);
+}
+
 }  // namespace RK
 
 namespace vestra {
 
-void set_literal_rkf78_steps(bool literal) { RK::g_literal_steps = literal; }
+void rkf78_step(StageSums sums, RK::DerivFn f, const double* y0, const double* par, double t0,
+                double h, double* y, int n, double* K) {
+  RK::step(sums, f, y0, par, t0, h, y, n, K);
+}
+
+int rkf78(StageSums sums, RK::DerivFn f, double* y, const double* par, double& t, double tout,
+          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp) {
+  return RK::integrate(sums, f, y, par, t, tout, n, relerr, abserr, iflag, work, maxnfe, fp);
+}
+
 
 }  // namespace vestra

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "numeric/step_control.hpp"  // RK::step_control, the driver's step-size rules
+
 namespace RK {
 
 // Writes the n derivatives of state y at time t into dy; par is handed through.
@@ -43,31 +45,10 @@ struct RKF78Coefficients {
   static constexpr double RKFerr = 41.0 / 840.0;
 };
 
-// The constants and small functions of RKF78's step control.
-namespace step_control {
-inline constexpr double kCoincidence = 1e-14;                   // |t - tout| below it: nothing to integrate
-inline constexpr double kMinRelerr = 1.4440892098500627e-15;    // 2 * eps + 1e-15
-inline constexpr double kU26 = 5.773159728050814e-15;           // 26 * eps: smallest relative step
-inline constexpr double kErrorExponent = 0.125;                 // step factor 0.9 / esttol^0.125
-inline constexpr double kShrinkLimit = 43046721.0;              // 9^8: at or above it the factor is 0.1
-inline constexpr double kGrowthThreshold = 2.5657845139503485e-08;  // (0.9/8)^8: at or below it 5.0
-inline constexpr double kSafety = 0.9;
-inline constexpr double kMinFactor = 0.1;
-inline constexpr double kMaxFactor = 5.0;
-
-// Max, Min and CopySign of numeric/helpers.hpp, inline where the step control
-// runs once per step.
-inline double max_of(double a, double b) { return a > b ? a : b; }
-inline double min_of(double a, double b) { return a < b ? a : b; }
-inline double copy_sign(double a, double b) {
-  if (b < 0.0) return a < 0.0 ? a : -a;
-  return a > 0.0 ? a : -a;
-}
-}  // namespace step_control
-
 // One step of length h from (t0, y0). K (13 rows of n) must hold f(t0, y0) in
 // row 0; rows 1 to 12 are filled. y (distinct from y0) receives the order-8
-// solution at t0 + h. Calls f exactly 12 times.
+// solution at t0 + h. Calls f exactly 12 times. The stage sums are the fast
+// ones (see vestra::rkf78_step).
 void RKF78Step(DerivFn f, const double* y0, const double* par, double t0, double h, double* y,
                int n, double* K);
 
@@ -81,6 +62,7 @@ double RKF78ErrorTerm(int i, int n, double* K);
 // limit, 5 zero error weight, 6 step too small or not a number, 8 bad input).
 // work holds at least 14*n doubles; row 0 carries f(t, y) between calls. When fp
 // is not null every accepted step appends one line. Returns the lines written.
+// The steps' stage sums are the fast ones (see vestra::rkf78).
 int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n, double relerr,
           double* abserr, int& iflag, double* work, int maxnfe, FILE* fp);
 
@@ -88,10 +70,20 @@ int RKF78(DerivFn f, double* y, const double* par, double& t, double tout, int n
 
 namespace vestra {
 
-// The stage sums RK::RKF78Step makes for 7 components: by default without the
-// terms whose coefficient is zero and two components per operation; with
-// literal set, the plain loops over every term. Both give the same bits; the
-// switch lets a test-only build compare them. Process-wide.
-void set_literal_rkf78_steps(bool literal);
+// How RK::RKF78Step forms its stage sums for 7 components: kFast without the
+// terms whose coefficient is zero and two components per operation, kLiteral
+// with the plain loops over every term. Both give the same bits; the literal
+// sums let a test-only build compare them. Other dimensions always take the
+// plain loops.
+enum class StageSums { kFast, kLiteral };
+
+// RK::RKF78Step with the stage sums chosen by the caller.
+void rkf78_step(StageSums sums, RK::DerivFn f, const double* y0, const double* par, double t0,
+                double h, double* y, int n, double* K);
+
+// RK::RKF78 with the stage sums chosen by the caller; the same arguments, the
+// same results.
+int rkf78(StageSums sums, RK::DerivFn f, double* y, const double* par, double& t, double tout,
+          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp);
 
 }  // namespace vestra

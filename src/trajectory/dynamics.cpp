@@ -7,9 +7,7 @@
 #include <limits>
 #include <span>
 
-#include "model/messages.hpp"
 #include "numeric/lagrange.hpp"
-#include "numeric/report.hpp"
 #include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 
@@ -19,8 +17,8 @@ using namespace vestra::trajectory;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-[[noreturn]] void sun_distance_failure(long long a, long long b) {
-  vestra::report::fail(vestra::msg::between(vestra::msg::Error101, a, b), 1);
+[[noreturn, gnu::cold]] void sun_distance_failure(long long a, long long b, double r) {
+  throw vestra::SunDistanceViolation{a, b, r};
 }
 
 // r = sqrt((x^2 + y^2) + z^2).
@@ -60,8 +58,8 @@ inline double burn_sun_distance(double t, const double* x, const double* p, cons
   if (r < kMinSunDistance) {
     const long long line = static_cast<int>(p[0]);
     const int k = straddle_scan(epochs, n, t);
-    if (k >= 0) sun_distance_failure(line + k + 1, line + k + 2);
-    sun_distance_failure(line + 1, line + 2);
+    if (k >= 0) sun_distance_failure(line + k + 1, line + k + 2, r);
+    sun_distance_failure(line + 1, line + 2, r);
   }
   return r;
 }
@@ -210,7 +208,7 @@ inline RememberedThrust& slot_of(BurnMemory& m, std::uint64_t bits) {
 
 }  // namespace
 
-void TwoBodyDy(double t, const double* x, double* dx, const double* p) {
+void vestra::coast_dy(double t, const double* x, double* dx, const double* p) {
   (void)t;
   dx[0] = x[3];
   dx[1] = x[4];
@@ -218,13 +216,13 @@ void TwoBodyDy(double t, const double* x, double* dx, const double* p) {
   const double r = sun_distance(x);
   if (r < kMinSunDistance) {
     const long long line = static_cast<int>(p[0]);
-    sun_distance_failure(line + 1, line + 2);
+    sun_distance_failure(line + 1, line + 2, r);
   }
   for (int i = 0; i < 3; ++i) dx[3 + i] = ((-x[i] / r) / r) / r;
   dx[6] = 0.0;
 }
 
-void LowThrustDy(double t, const double* x, double* dx, const double* p) {
+void vestra::burn_dy_literal(double t, const double* x, double* dx, const double* p) {
   if (!(p[1] >= 1.0)) {  // no profile point
     fill_nan(dx);
     return;

@@ -1,8 +1,10 @@
 #pragma once
 // Equations of motion of a mining ship in canonical units (AU, TU, VU; mass in
 // kg): the coast (Sun's gravity) and the burn (gravity plus the thrust of the
-// profile, interpolated in time, and its mass flow). Both end the run with
-// Error101 (status 1) when the ship is closer than 0.3 AU to the Sun.
+// profile, interpolated in time, and its mass flow). When the ship is closer
+// than 0.3 AU to the Sun, TwoBodyDy and LowThrustDy end the run with Error101
+// (status 1); the right-hand sides the re-integration runs throw
+// SunDistanceViolation instead, which the re-integration turns into a finding.
 //
 // State x: position (AU) 0..2, velocity (VU) 3..5, mass (kg) 6.
 // Parameter array p:
@@ -29,6 +31,18 @@ void LowThrustDy(double t, const double* x, double* dx, const double* p);
 
 namespace vestra {
 
+// The ship came closer than 0.3 AU to the Sun: the lines of Error101 and the
+// distance [AU].
+struct SunDistanceViolation {
+  long long first_line;
+  long long second_line;
+  double distance;
+};
+
+// TwoBodyDy and LowThrustDy, throwing SunDistanceViolation.
+void coast_dy(double t, const double* x, double* dx, const double* p);
+void burn_dy_literal(double t, const double* x, double* dx, const double* p);
+
 // Entries of a burn parameter array of n_points profile points: 4N + 2 plus the
 // trailing table mark.
 std::size_t burn_parameter_size(int n_points);
@@ -40,8 +54,8 @@ std::size_t burn_parameter_size(int n_points);
 // the table changes.
 void mark_burn_table(double* p);
 
-// LowThrustDy with a faster window search: the results are bit-identical to
-// LowThrustDy for every t and every table. Needs a marked array: on a table
+// burn_dy_literal with a faster window search: the results are bit-identical
+// to it for every t and every table (and it throws alike). Needs a marked array: on a table
 // marked 1.0 the window is found by a search from the interval found last,
 // otherwise by the scan. Per thread it remembers, for the array it was last
 // called with, the clipped thrust of its last epochs (the thrust depends on the

@@ -3,13 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
-#include "trajectory/thrust_arc.hpp"
 
 namespace vestra {
 namespace {
@@ -45,26 +45,13 @@ constexpr double kParkedState[kDimension] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1000.
 constexpr double kParkedProfile[16] = {0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0,
                                        0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
-// Where an arc stands between its stretches (the order of integrate_burns).
-enum class Leg {
-  kPureCoast,  // no burn: one coast to the following event
-  kBeginBurn,  // build burn `burn`'s table, coast to it if it starts later
-  kBurn,       // integrate burn `burn`
-  kAfterBurn,  // on to the next burn, or to the last coast
-  kLastCoast,  // coast from the end of the last burn to the following event
-  kDone,
-};
-
 // What the lane waits for after the evaluation of f(t, y).
 enum class AfterRow0 { kInitialStep, kAcceptedStep };
 
 struct Lane {
   int job = -1;  // -1: parked
-  Leg leg = Leg::kDone;
-  int burn = 0;
-  double t_end = 0.0;  // TU, the following event
-  double te = 0.0;     // TU, the end of the burn last set up
-  std::vector<double> table;  // the burn's parameter array
+  std::optional<ArcWalk> walk;  // the arc's coasts and burns
+  std::vector<double> table;    // the burn's parameter array
 
   // The stretch being integrated.
   bool burning = false;
@@ -170,91 +157,45 @@ class SideBySide {
 
   void start(int l, int job) {
     Lane& lane = lanes_[l];
-    const BurningArc& arc = *jobs_[static_cast<std::size_t>(job)].arc;
+    const ArcJob& j = jobs_[static_cast<std::size_t>(job)];
+    const BurningArc& arc = *j.arc;
     lane.job = job;
-    lane.t = mjd_to_tu(arc.state_start.epoch);
+    lane.walk.emplace(j, lane.table);
+    lane.t = lane.walk->start_time();
     for (int k = 0; k < 3; ++k) {
       block_.y0[k][l] = arc.state_start.r[k] / trajectory::kAU;
       block_.y0[3 + k][l] = arc.state_start.v[k] / trajectory::kVU;
     }
     block_.y0[6][l] = arc.state_start.mass;
-    lane.t_end = mjd_to_tu(arc.state_end.epoch);
-    lane.te = 0.0;
-    lane.burn = 0;
-    lane.leg = jobs_[static_cast<std::size_t>(job)].num_burns == 0 ? Leg::kPureCoast : Leg::kBeginBurn;
     advance(l);
   }
 
   // Moves the arc of lane l on to its next stretch that needs integrating (or
-  // to its end), as integrate_burns goes from one stretch to the next.
+  // to its end), along the walk the one-at-a-time integration follows.
   void advance(int l) {
     Lane& lane = lanes_[l];
-    const ArcJob& job = jobs_[static_cast<std::size_t>(lane.job)];
-    const BurningArc& arc = *job.arc;
     for (;;) {
-      switch (lane.leg) {
-        case Leg::kPureCoast:
-          lane.leg = Leg::kDone;
-          if (begin_stretch(l, false, lane.t_end)) return;
-          break;
-        case Leg::kBeginBurn: {
-          const int first = arc.first_thrust_line;
-          const int s = job.first_lines[static_cast<std::size_t>(lane.burn)] - first;
-          const int e = job.last_lines[static_cast<std::size_t>(lane.burn)] - first - 1;
-          const int n = e - s;
-          const double tb = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1)]);
-          lane.te = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(e)]);
-          build_table(lane, arc, s, n);
-          lane.leg = Leg::kBurn;
-          const double d = tb - lane.t;
-          if (d > kCoastThreshold) {
-            if (begin_stretch(l, false, tb)) return;
-          } else if (!(d >= -kEpochTolerance)) {
-            give_up(l);  // Error003
-            return;
-          }
-          break;
-        }
-        case Leg::kBurn:
-          lane.leg = Leg::kAfterBurn;
-          if (begin_stretch(l, true, lane.te)) return;
-          break;
-        case Leg::kAfterBurn:
-          lane.burn += 1;
-          lane.leg = lane.burn < job.num_burns ? Leg::kBeginBurn : Leg::kLastCoast;
-          break;
-        case Leg::kLastCoast: {
-          lane.leg = Leg::kDone;
-          const double d = lane.t_end - lane.te;
-          if (d > kCoastThreshold) {
-            if (begin_stretch(l, false, lane.t_end)) return;
-          } else if (!(d >= -kEpochTolerance)) {
-            give_up(l);  // Error004
-            return;
-          }
-          break;
-        }
-        case Leg::kDone:
+      const ArcWalk::Stretch s = lane.walk->next(lane.t);
+      switch (s.kind) {
+        case ArcWalk::Kind::kDone:
           finish(l);
           return;
+        case ArcWalk::Kind::kFailed:
+          give_up(l);  // Error003 or Error004
+          return;
+        case ArcWalk::Kind::kCoast:
+        case ArcWalk::Kind::kBurn:
+          if (s.new_table) new_table(lane);
+          if (begin_stretch(l, s.kind == ArcWalk::Kind::kBurn, s.tout)) return;
+          break;
       }
     }
   }
 
-  // The burn's parameter array, filled and marked as integrate_burns does.
-  static void build_table(Lane& lane, const BurningArc& arc, int s, int n) {
-    const std::size_t size = burn_parameter_size(n);
-    if (lane.table.size() < size) lane.table.resize(size);
-    double* p = lane.table.data();
-    p[1] = static_cast<double>(n);
-    for (int k = 0; k < n; ++k) {
-      const auto& thrust = arc.thrust[static_cast<std::size_t>(s + 1 + k)];
-      p[2 + k] = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1 + k)]);
-      p[n + 2 + k] = thrust[0];
-      p[2 * n + 2 + k] = thrust[1];
-      p[3 * n + 2 + k] = thrust[2];
-    }
-    mark_burn_table(p);
+  // What the lane keeps of a burn table the walk has just filled.
+  static void new_table(Lane& lane) {
+    const double* p = lane.table.data();
+    const int n = static_cast<int>(p[1]);
     lane.interval = 0;
     lane.points_per_tu = n > 1 ? 1.0 / (p[3] - p[2]) : 0.0;
     lane.have_last = false;
@@ -389,22 +330,12 @@ class SideBySide {
   // RK::RKF78 after its first evaluation: the initial step size.
   void initial_step(int l) {
     Lane& lane = lanes_[l];
-    lane.nfe = 1;
-    const double t = lane.t;
-    double dt = lane.tout - t;
-    double h = std::fabs(dt);
-    double tol = 0.0;
-    for (int k = 0; k < kDimension; ++k) {
-      const double y = block_.y0[k][l];
-      const double K = block_.K[0][k][l];
-      tol = RK::Max(std::fabs(y) * kRelErr, kAbsErr[k]);
-      if (tol > 0.0 && std::pow(h, 8.0) * std::fabs(K) > tol) h = std::pow(tol / std::fabs(K), kErrorExponent);
-    }
-    if (!(tol > 0.0)) h = 0.0;
-    h = RK::Max(h, kU26 * RK::Max(std::fabs(dt), std::fabs(t)));
-    h = RK::CopySign(h, dt);
-    lane.h = h;
-    if (std::fabs(dt) <= kU26 * std::fabs(t)) {
+    lane.nfe = kStartEvaluations;
+    const auto state = [this, l](int k) { return block_.y0[k][l]; };
+    const auto row0 = [this, l](int k) { return block_.K[0][k][l]; };
+    const auto tolerance = [](int k) { return kAbsErr[k]; };
+    lane.h = RK::step_control::initial_step(lane.t, lane.tout, kDimension, kRelErr, tolerance, state, row0);
+    if (one_euler_step(lane.t, lane.tout)) {
       give_up(l);  // the one Euler step
       return;
     }
@@ -414,21 +345,12 @@ class SideBySide {
   // RK::RKF78 at the head of its step loop.
   void loop_top(int l) {
     Lane& lane = lanes_[l];
-    const double dt = lane.tout - lane.t;
-    lane.output = false;
-    if (2.0 * std::fabs(lane.h) > std::fabs(dt)) {
-      if (std::fabs(lane.h) >= std::fabs(dt)) {
-        lane.h = dt;
-        lane.output = true;
-      } else {
-        lane.h = 0.5 * dt;
-      }
-    }
-    if (lane.nfe > kMaxEvaluations) {
+    lane.output = look_ahead(lane.t, lane.tout, lane.h);
+    if (evaluations_exhausted(lane.nfe, kMaxEvaluations)) {
       give_up(l);
       return;
     }
-    lane.hmin = kU26 * std::fabs(lane.t);
+    lane.hmin = min_step(lane.t);
     lane.hfailed = false;
     lane.ready = true;
   }
@@ -454,20 +376,17 @@ class SideBySide {
       give_up(l);
       return;
     }
-    lane.nfe += 8;
+    lane.nfe += kAttemptEvaluations;
+    // A quotient that is not a number would make the estimate not a number and
+    // end the one-state integration; the lane leaves that to it.
     double eeoet = 0.0;
-    for (int k = 0; k < kDimension; ++k) {
-      const double q = block_.quotient[k][l];
-      if (std::isnan(q)) {
-        give_up(l);
-        return;
-      }
-      eeoet = q > eeoet ? q : eeoet;
+    if (!largest_quotient_of_numbers(kDimension, [this, l](int k) { return block_.quotient[k][l]; }, eeoet)) {
+      give_up(l);
+      return;
     }
-    const double scale = 2.0 / kRelErr;
-    const double esttol = eeoet * std::fabs(lane.h) * scale;
+    const double esttol = error_estimate(eeoet, lane.h, error_scale(kRelErr));
     lane.esttol = esttol;
-    if (esttol <= 1.0) {
+    if (accepted(esttol)) {
       lane.t = lane.t + lane.h;
       for (int k = 0; k < kDimension; ++k) block_.y0[k][l] = block_.ynew[k][l];
       lane.ready = false;
@@ -490,9 +409,7 @@ class SideBySide {
       after_accepted_step(l);
       return;
     }
-    const double s = esttol >= kShrinkLimit ? kMinFactor : kSafety / std::pow(esttol, kErrorExponent);
-    lane.h = s * lane.h;
-    if (!(std::fabs(lane.h) > lane.hmin)) {
+    if (!shrink(lane.h, esttol, lane.hmin)) {
       give_up(l);
       return;
     }
@@ -503,15 +420,13 @@ class SideBySide {
   // RK::RKF78 after the evaluation at the accepted step's end.
   void after_accepted_step(int l) {
     Lane& lane = lanes_[l];
-    double s = lane.esttol <= kGrowthThreshold ? kMaxFactor : kSafety / std::pow(lane.esttol, kErrorExponent);
-    if (lane.hfailed) s = min_of(1.0, s);
-    lane.h = copy_sign(max_of(lane.hmin, std::fabs(lane.h) * s), lane.h);
+    lane.h = next_step(lane.h, lane.esttol, lane.hmin, lane.hfailed);
     if (lane.output) {
       lane.t = lane.tout;
       advance(l);
       return;
     }
-    lane.nfe += 1;
+    lane.nfe += kStepEvaluations;
     loop_top(l);
   }
 
@@ -525,25 +440,6 @@ class SideBySide {
   LaneBlock block_{};
 };
 
-// Arcs integrated side by side per batch: the first batches are small, so
-// that a failure among the first arcs is printed about as soon as it would be
-// one arc at a time; later ones are large enough to keep the lanes busy and
-// small enough that their burn splits take little memory.
-constexpr std::size_t kFirstBatchArcs = 16;
-constexpr std::size_t kBatchArcs = 1024;
-
-void verify_batch(std::span<const ArcJob> jobs) {
-  const std::vector<LaneOutcome> outcomes = integrate_side_by_side(jobs, verification_kernel());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const ArcJob& job = jobs[i];
-    if (outcomes[i].plain) {
-      compare_arc(*job.arc, outcomes[i].integration);
-    } else {
-      verify_arc(*job.arc, job.num_burns, job.first_lines, job.last_lines, kFastDynamics);
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel) {
@@ -553,34 +449,6 @@ std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, co
 const LaneKernel& verification_kernel() {
   static const LaneKernel& kernel = lanes::avx_kernel() != nullptr ? *lanes::avx_kernel() : lanes::portable_kernel();
   return kernel;
-}
-
-bool verify_arcs_side_by_side(std::span<const ShipClass> ships) {
-  std::vector<ArcJob> batch;
-  std::size_t batch_arcs = kFirstBatchArcs;
-  for (const ShipClass& ship : ships) {
-    for (const BurningArc& arc : ship.arcs) {
-      ArcJob job;
-      job.arc = &arc;
-      if (thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines)) {
-        // Every earlier arc is verified first; then the thrust-line check ends the run.
-        verify_batch(batch);
-        int num_burns = 0;
-        std::vector<int> firsts;
-        std::vector<int> lasts;
-        Test_LowThrustData(arc, num_burns, firsts, lasts);
-        return true;
-      }
-      batch.push_back(std::move(job));
-      if (batch.size() == batch_arcs) {
-        verify_batch(batch);
-        batch.clear();
-        batch_arcs = batch_arcs < kBatchArcs ? 2 * batch_arcs : kBatchArcs;
-      }
-    }
-  }
-  verify_batch(batch);
-  return true;
 }
 
 }  // namespace vestra

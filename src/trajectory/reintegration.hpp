@@ -6,10 +6,14 @@
 // lines, coasts to the following event and compares the result with the state on
 // the event's first line: 1000 km, 1 m/s and 0.001 kg at most.
 
+#include <span>
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
-#include "numeric/rkf78.hpp"
+#include "trajectory/arc.hpp"
+
+// ---- entry points that print their message and end the run (the façade) ----
 
 // Verifies every arc of every ship; every failure ends the run inside the call.
 bool CheckBuringArc(const std::vector<ShipClass>& ships);
@@ -30,51 +34,44 @@ bool Judge_rvmf(const double* a, const double* b, int line);
 
 namespace vestra {
 
+// Test_LowThrust_RKF78 and CheckBuringArc with the given right-hand sides (façade).
+bool verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics);
+
+// ---- the re-integration as data ----
+
 // The integration of one arc exactly as the verification makes it (burn split of
 // Test_LowThrustData, coasts and burns with RK::RKF78 at the verifier's settings),
 // without the comparison: writes the integrated state at the following event's
 // epoch in file units (km, km/s, kg) to out and returns true when every
-// integration of the record reached its end. Used by tools that build solutions
-// the verifier must accept. Failures of the thrust-line checks or of the dynamics
-// end the run as in the verification.
+// integration of the record reached its end and no check stopped it. Used by
+// tools that build solutions the verifier must accept.
 bool integrate_arc(const BurningArc& arc, double out[7]);
 
-// The right-hand sides the re-integration hands to the integrator: coasts and
-// burns. The verifier runs kFastDynamics; kLiteralDynamics evaluates the burn
-// tables with the literal window scan and gives bit-identical results.
-struct ArcDynamics {
-  RK::DerivFn coast;
-  RK::DerivFn burn;
-};
-extern const ArcDynamics kFastDynamics;
-extern const ArcDynamics kLiteralDynamics;
-
-// Makes CheckBuringArc and Test_LowThrust_RKF78 run kLiteralDynamics and
-// RK::RKF78 its literal step (see vestra::set_literal_rkf78_steps) when literal
-// is set, kFastDynamics and the default step otherwise. Process-wide; only a
-// test-only build of the verifier sets it, to show that both give the same run.
-void use_literal_paths(bool literal);
-
-// How the integrations of one arc ended.
-struct ArcIntegration {
-  bool reached = true;  // every integration of the record reached its end
-  double state[7] = {}; // where the last integration left the ship, km, km/s, kg
-};
-
-// The integration of Test_LowThrust_RKF78 with the given right-hand sides, without
-// the comparison; it stops at the first integration that does not reach its end.
-// Error003, Error004 and the messages of the dynamics end the run as there.
+// The integration of one arc with the given right-hand sides, without the
+// comparison; it stops at the first integration that does not reach its end,
+// and at Error003, Error004 or Error101, which it returns as its failure.
 ArcIntegration integrate_burns(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics);
+ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics);
 
-// The comparison of Test_LowThrust_RKF78 for an arc integrated: Error204 when
-// an integration did not reach its end, then Judge_rvmf with the following
-// event's first line. Returns true when it returns.
-bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated);
+// The comparison of an integrated state with the file's (7 values each: km,
+// km/s, kg): Error201 to Error203 for the file line numbered line (as printed).
+bool judge_state(const double* a, const double* b, long long line, Recorder& recorder);
 
-// Test_LowThrust_RKF78 and CheckBuringArc with the given right-hand sides.
-bool verify_arc(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
-                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics);
-bool verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics);
+// The outcome of an arc integrated: its failure if one stopped it, else
+// Error204 when an integration did not reach its end, else the comparison with
+// the following event's first line.
+bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated, Recorder& recorder);
+
+// How the re-integration runs.
+struct ReintegrationOptions {
+  const ArcDynamics* dynamics = &kFastDynamics;
+  bool side_by_side = true;  // four arcs at a time (kFastDynamics only)
+};
+
+// Every arc of the ships in order: its thrust lines (ErrorA03 to ErrorA08,
+// Error401; an arc that fails them is not integrated), then its integration and
+// comparison. False when the recorder stopped.
+bool reintegrate(std::span<const ShipClass> ships, const ReintegrationOptions& options, Recorder& recorder);
 
 }  // namespace vestra

@@ -2,36 +2,61 @@
 
 #include <cmath>
 #include <optional>
-#include <string>
 
-#include "model/messages.hpp"
-#include "numeric/report.hpp"
 
 namespace {
+
+using vestra::Finding;
+using vestra::msg::Id;
 
 inline constexpr double kZeroTolerance = 1e-8;     // N for thrust, days for epoch differences
 inline constexpr double kThrustLimit = 0.60000001;  // N: a magnitude above it fails Error401
 inline constexpr double kNominalStep = 1.0;         // day between lines inside a burn
-inline constexpr int kFormatStatus = 0;             // exit status of every thrust-line message
 
-std::string text_at(const vestra::msg::Message& m, int line_number) { return vestra::msg::at(m, line_number); }
+Finding at_line(Id id, int line_number) {
+  Finding f;
+  f.id = id;
+  f.line = line_number;
+  return f;
+}
 
-std::string text_between(const vestra::msg::Message& m, int line_number) {
-  return vestra::msg::between(m, line_number, line_number + 1);
+Finding between(Id id, int line_number, double step) {
+  Finding f = vestra::Recorder::bounded(id, line_number, step, id == Id::ErrorA07 ? 0.0 : kNominalStep,
+                                        vestra::Unit::kDay,
+                                        id == Id::ErrorA07 ? vestra::Bound::kAtLeast : vestra::Bound::kAtMost, false);
+  f.line2 = line_number + 1;
+  return f;
 }
 
 // Error401: "... on the line N: The thrust magnitude is m N, greater than the maximum 0.6N."
-std::optional<std::string> magnitude_failure(double m, int line_number) {
-  if (!(m <= kThrustLimit)) {
-    std::string text(vestra::msg::Error401_head);
-    text += std::to_string(line_number);
-    text += vestra::msg::Error401_middle;
-    text += vestra::text::g6(m);
-    text += vestra::msg::Error401_tail;
-    return text;
+class Magnitudes {
+ public:
+  explicit Magnitudes(Finding* largest) : largest_(largest) {
+    if (largest_) {
+      *largest_ = vestra::Recorder::bounded(Id::Error401, 0, 0.0, kThrustLimit, vestra::Unit::kNewton,
+                                            vestra::Bound::kAtMost, true);
+    }
   }
-  return std::nullopt;
-}
+
+  std::optional<Finding> test(double m, int line_number) {
+    if (largest_ && !(m <= largest_->measured)) {
+      largest_->measured = m;
+      largest_->printed = m;
+      largest_->line = line_number;
+      largest_->passed = m <= kThrustLimit;
+    }
+    if (!(m <= kThrustLimit)) {
+      Finding f = vestra::Recorder::bounded(Id::Error401, line_number, m, kThrustLimit, vestra::Unit::kNewton,
+                                            vestra::Bound::kAtMost, false);
+      f.printed = m;
+      return f;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Finding* largest_;
+};
 
 }  // namespace
 
@@ -41,16 +66,10 @@ double V_norm(std::span<const double> v) {
   return std::sqrt(sum);
 }
 
-bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
-                        std::vector<int>& burn_last_lines) {
-  const auto failure = vestra::thrust_line_failure(arc, num_burns, burn_first_lines, burn_last_lines);
-  if (failure) vestra::report::fail(*failure, kFormatStatus);
-  return true;
-}
-
-std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, int& num_burns,
-                                                       std::vector<int>& burn_first_lines,
-                                                       std::vector<int>& burn_last_lines) {
+std::optional<Finding> vestra::thrust_line_failure(const BurningArc& arc, int& num_burns,
+                                                   std::vector<int>& burn_first_lines,
+                                                   std::vector<int>& burn_last_lines, Finding* largest) {
+  Magnitudes magnitudes(largest);
   num_burns = 0;
   burn_first_lines.clear();
   burn_last_lines.clear();
@@ -66,7 +85,7 @@ std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, in
   int j = 0;
   int f = first;
   double m = V_norm(thrust[0]);
-  if (auto failure = magnitude_failure(m, first + 1)) return failure;
+  if (auto failure = magnitudes.test(m, first + 1)) return failure;
 
   bool in_burn = false;
   bool closing = false;
@@ -76,8 +95,8 @@ std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, in
 
     if (!in_burn) {
       // The pair must open a burn: same epoch, no thrust on the opening line.
-      if (!(std::fabs(step) <= kZeroTolerance)) return text_at(vestra::msg::ErrorA03_first, f + 1);
-      if (!(m <= kZeroTolerance)) return text_at(vestra::msg::ErrorA04, f + 1);
+      if (!(std::fabs(step) <= kZeroTolerance)) return at_line(Id::ErrorA03_first, f + 1);
+      if (!(m <= kZeroTolerance)) return at_line(Id::ErrorA04, f + 1);
       burn_first_lines.push_back(f);
       in_burn = true;
       j += 1;
@@ -85,8 +104,8 @@ std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, in
       m = m_next;
     } else if (closing || (std::fabs(step) < kZeroTolerance && m_next < kZeroTolerance)) {
       // The pair closes the burn: same epoch, no thrust on the closing line.
-      if (!(std::fabs(step) <= kZeroTolerance)) return text_at(vestra::msg::ErrorA05, f + 1);
-      if (!(m_next <= kZeroTolerance)) return text_at(vestra::msg::ErrorA06, f + 1);
+      if (!(std::fabs(step) <= kZeroTolerance)) return at_line(Id::ErrorA05, f + 1);
+      if (!(m_next <= kZeroTolerance)) return at_line(Id::ErrorA06, f + 1);
       burn_last_lines.push_back(f + 1);
       num_burns += 1;
       if (f + 1 >= last) return std::nullopt;
@@ -100,9 +119,9 @@ std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, in
       // Inside a burn every step is one day; any shorter step marks the next
       // pair as the close.
       if (!(std::fabs(step - kNominalStep) <= kZeroTolerance)) {
-        if (step < 0.0) return text_between(vestra::msg::ErrorA07, f + 1);
+        if (step < 0.0) return between(Id::ErrorA07, f + 1, step);
         closing = true;
-        if (step > kNominalStep) return text_between(vestra::msg::ErrorA08, f + 1);
+        if (step > kNominalStep) return between(Id::ErrorA08, f + 1, step);
       }
       j += 1;
       f += 1;
@@ -110,9 +129,9 @@ std::optional<std::string> vestra::thrust_line_failure(const BurningArc& arc, in
     }
 
     if (f >= last) {
-      if (in_burn) return text_at(vestra::msg::ErrorA05, last + 1);
+      if (in_burn) return at_line(Id::ErrorA05, last + 1);
       return std::nullopt;
     }
-    if (auto failure = magnitude_failure(m, f + 1)) return failure;
+    if (auto failure = magnitudes.test(m, f + 1)) return failure;
   }
 }

@@ -6,9 +6,9 @@
 
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
 
 // The Euclidean norm of v, the squares summed in index order from 0.0
@@ -25,10 +25,11 @@ bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>&
 
 namespace vestra {
 
-// Test_LowThrustData without ending the run: the same split, and the message
-// of the first failure (whose exit status is 0) instead of printing it.
-std::optional<std::string> thrust_line_failure(const BurningArc& arc, int& num_burns,
-                                               std::vector<int>& burn_first_lines,
-                                               std::vector<int>& burn_last_lines);
+// Test_LowThrustData without ending the run: the same split, and the first
+// failure (ErrorA03 to ErrorA08 or Error401; exit status 0) instead of printing
+// it. When largest is given it receives the largest thrust magnitude tested
+// against the 0.6 N limit and that line's number (0 when none was tested).
+std::optional<Finding> thrust_line_failure(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
+                                           std::vector<int>& burn_last_lines, Finding* largest = nullptr);
 
 }  // namespace vestra

@@ -162,6 +162,8 @@ TEST(ScoreFile, OutputSolutionReplacesTheFileInTheWorkingFolder) {
   EXPECT_EQ(vestra::testing::read_file(dir / "ScoreData.txt"), "0\n");
 }
 
+// The writer itself only says that the file is lost; Output_Solution prints
+// the message and ends the run.
 TEST(ScoreFile, AFileThatCannotBeWrittenEndsTheRunWithItsMessage) {
   vestra::testing::TempDir dir;
   std::filesystem::create_directory(dir / "ScoreData.txt");
@@ -171,15 +173,16 @@ TEST(ScoreFile, AFileThatCannotBeWrittenEndsTheRunWithItsMessage) {
 
   const auto missing_folder = capture(
       [&] { return vestra::write_score_file({{3, 1.0}}, (dir / "no-such-folder" / "ScoreData.txt").c_str()); });
-  EXPECT_EQ(missing_folder.out, kScoreError);
-  EXPECT_EQ(missing_folder.exit_status, 0);
+  EXPECT_FALSE(missing_folder.result);
+  EXPECT_EQ(missing_folder.out, "");
+  EXPECT_FALSE(missing_folder.exit_status.has_value());
 
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   for (const auto& store : {std::vector<StoreDmStruct>{}, std::vector<StoreDmStruct>{{3, 1.0}, {4, 2.0}}}) {
     SCOPED_TRACE(store.size());
     const auto full = capture([&] { return vestra::write_score_file(store, "/dev/full"); });
-    EXPECT_EQ(full.out, kScoreError);
-    EXPECT_EQ(full.exit_status, 0);
+    EXPECT_FALSE(full.result);
+    EXPECT_EQ(full.out, "");
   }
 }
 

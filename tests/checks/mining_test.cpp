@@ -12,7 +12,7 @@
 
 #include "checks/event_states.hpp"
 #include "model/records.hpp"
-#include "numeric/report.hpp"
+#include "report/message_text.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -225,7 +225,7 @@ Bookkeeping bookkeep(const std::vector<ShipClass>& ships, int num_ships = -1) {
 
 std::string store_text(const std::vector<StoreDmStruct>& store) {
   std::string s;
-  for (const StoreDmStruct& e : store) s += std::to_string(e.asteroid_id) + ":" + vestra::text::g17(e.mass) + " ";
+  for (const StoreDmStruct& e : store) s += std::to_string(e.asteroid_id) + ":" + vestra::report::g17(e.mass) + " ";
   return s;
 }
 

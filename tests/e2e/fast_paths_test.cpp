@@ -150,14 +150,10 @@ TEST_F(LargeSample, EveryArcIntegratesToTheSameBitsOnTheFastAndTheLiteralPaths) 
       vestra::ArcIntegration fast;
       vestra::ArcIntegration literal;
       outcome = vestra::testing::capture([&] {
-        vestra::set_literal_rkf78_steps(false);
         fast = vestra::integrate_burns(arc, num_burns, firsts, lasts, vestra::kFastDynamics);
-        vestra::set_literal_rkf78_steps(true);
         literal = vestra::integrate_burns(arc, num_burns, firsts, lasts, vestra::kLiteralDynamics);
-        vestra::set_literal_rkf78_steps(false);
         return true;
       });
-      vestra::set_literal_rkf78_steps(false);
       ASSERT_FALSE(outcome.exit_status.has_value()) << outcome.out;
       EXPECT_TRUE(fast.reached);
       EXPECT_EQ(fast.reached, literal.reached);

@@ -11,7 +11,7 @@
 
 #include "astro/ephemeris.hpp"
 #include "input/input_fixtures.hpp"
-#include "numeric/report.hpp"
+#include "report/message_text.hpp"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::string group_text(const ShipClass& ship) {
   std::string out;
   for (const auto& g : ship.dm_groups) {
     out += "[";
-    for (const auto& e : g) out += " " + std::to_string(e.line) + ":" + vestra::text::g17(e.dm) + "@" + vestra::text::g17(e.epoch);
+    for (const auto& e : g) out += " " + std::to_string(e.line) + ":" + vestra::report::g17(e.dm) + "@" + vestra::report::g17(e.epoch);
     out += " ]";
   }
   return out;

@@ -1,4 +1,5 @@
 #include "model/messages.hpp"
+#include "report/message_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,19 @@ TEST(Messages, BetweenTwoLines) {
 }
 
 TEST(Messages, SixSignificantDigits) {
-  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 12.5), "The total resource mass is 12.5 kg.");
-  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 1.0e6), "The total resource mass is 1e+06 kg.");
-  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::SummaryMass, 0.0), "The total resource mass is 0 kg.");
-  EXPECT_EQ(vestra::msg::at_g6(vestra::msg::Error803, 1000000.0),
+  auto mass_line = [](double mass) { return vestra::report::summary_lines(1, 0, mass)[3]; };
+  EXPECT_EQ(mass_line(12.5), "The total resource mass is 12.5 kg.");
+  EXPECT_EQ(mass_line(1.0e6), "The total resource mass is 1e+06 kg.");
+  EXPECT_EQ(mass_line(0.0), "The total resource mass is 0 kg.");
+  vestra::Finding scan;
+  scan.id = vestra::msg::Id::Error803_scan;
+  scan.line = 1000000;
+  EXPECT_EQ(vestra::report::message_text(scan),
             "Error803. Mining Data Error on the line1e+06: The mass change of the Mining Ship does not match the mass of "
             "the miner on the first rendezvous to the asteroid (exceeding the allowable error).");
-  const std::string nan_line = vestra::msg::at_g6(vestra::msg::SummaryMass, std::nan(""));
+  scan.id = vestra::msg::Id::Error803;
+  EXPECT_EQ(vestra::report::message_text(scan).substr(0, 47), "Error803. Mining Data Error on the line1000000:");
+  const std::string nan_line = mass_line(std::nan(""));
   EXPECT_TRUE(nan_line == "The total resource mass is nan kg." || nan_line == "The total resource mass is -nan kg.");
 }
 

@@ -16,7 +16,10 @@
 
 #include "astro/asteroid_table.hpp"
 #include "astro/ephemeris.hpp"
-#include "numeric/report.hpp"
+#include "checks/fleet.hpp"
+#include "core/verify.hpp"
+#include "facade/sink.hpp"
+#include "report/message_text.hpp"
 
 namespace vestra::testing {
 
@@ -32,15 +35,15 @@ void capture_sink(std::string_view line) {
 
 Capture::Capture() : previous_(g_capture) {
   g_capture = this;
-  report::set_sink(&capture_sink);
-  report::set_exit_handler(&throwing_exit);
+  facade::set_sink(&capture_sink);
+  facade::set_exit_handler(&throwing_exit);
 }
 
 Capture::~Capture() {
   g_capture = previous_;
   if (!previous_) {
-    report::set_sink(nullptr);
-    report::set_exit_handler(nullptr);
+    facade::set_sink(nullptr);
+    facade::set_exit_handler(nullptr);
   }
 }
 
@@ -230,12 +233,47 @@ void restore_score_file(const std::filesystem::path& dir, const ScoreFile& s) {
 
 }  // namespace
 
-// Every run of the verifier is made twice: by vestra-verify and by the build with
-// its literal paths, from the same score file; both must print the same lines,
-// end with the same status and leave the same score file.
+RunResult core_run_in(const std::filesystem::path& dir) {
+  RunResult r;
+  Catalogue catalogue;
+  Finding error;
+  if (!Catalogue::load((dir / "VESTRA_Asteroids_Data.txt").string(), catalogue, error)) {
+    r.out = report::message_text(error) + "\n";
+    r.status = error.status();
+    return r;
+  }
+  const Report report = verify(catalogue, Solution::load((dir / "Result.txt").string()));
+  if (const Finding* f = report.first()) {
+    r.out = report::message_text(*f) + "\n";
+    r.status = f->status();
+    return r;
+  }
+  for (const std::string& line : report::summary_lines(report.score.ships, report.score.asteroids, report.score.mass_kg)) {
+    r.out += line + "\n";
+  }
+  r.status = 0;
+  r.score = score_file_text(report.score.collections);
+  return r;
+}
+
+// Every run of the verifier is made three times: by vestra-verify, by the build
+// with its literal paths, from the same score file, and by the verification
+// core in-process; all must print the same lines, end with the same status and
+// leave (or, for the core, describe) the same score file.
 RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   const ScoreFile before = score_file_in(dir);
   RunResult r = run_program_in(VESTRA_VERIFY_EXE, dir, args);
+  if (args.empty()) {
+    const RunResult core = core_run_in(dir);
+    const std::string lost = std::string(msg::ErrorA00_score) + "\n";
+    if (r.out != lost) {
+      EXPECT_EQ(core.out, r.out) << "the verification core finds another first message";
+      EXPECT_EQ(core.status, r.status) << "the verification core gives another status";
+      if (!core.score.empty()) {
+        EXPECT_EQ(core.score, read_file(dir / "ScoreData.txt")) << "the verification core counts another score";
+      }
+    }
+  }
 #ifdef VESTRA_LITERAL_VERIFY_EXE
   const ScoreFile after = score_file_in(dir);
   restore_score_file(dir, before);

@@ -42,7 +42,7 @@ class Capture {
 // Runs f under a Capture; returns the exit status if f ended the run.
 struct Outcome {
   std::string out;                // captured lines, '\n'-terminated
-  std::optional<int> exit_status; // set when the run ended through report::fatal
+  std::optional<int> exit_status; // set when the run ended through facade::fatal
   bool result = false;            // f's result when it returned
 };
 Outcome capture(const std::function<bool()>& f);
@@ -102,7 +102,12 @@ std::string join_lines(const std::vector<std::string>& lines);
 struct RunResult {
   std::string out;  // everything written to stdout
   int status = -1;  // exit status (-1 if killed by a signal)
+  std::string score;  // core_run_in: the score file a valid run writes
 };
+
+// What vestra-verify would print and return in dir, from the verification core
+// in-process (first-failure mode, every check kept).
+RunResult core_run_in(const std::filesystem::path& dir);
 
 // Runs vestra-verify (or another program) in dir with the arguments, stdin closed.
 // run_verifier_in also runs the verifier built with its literal paths from the

@@ -304,14 +304,23 @@ TEST(SunDistance, BurnFailureNamesTheBracketingProfileLines) {
     SCOPED_TRACE(c.name);
     const std::vector<double> p = burn(M, unit_epochs(c.n), constant_profile(c.n, 0.2),
                                        constant_profile(c.n, 0.0), constant_profile(c.n, 0.0));
-    for (DynFn f : {&LowThrustDy, &vestra::LowThrustDyFast}) {
-      const auto outcome = vestra::testing::capture([&] {
+    const auto outcome = vestra::testing::capture([&] {
+      eval(&LowThrustDy, c.t, x, p.data());
+      return true;
+    });
+    ASSERT_TRUE(outcome.exit_status.has_value());
+    EXPECT_EQ(*outcome.exit_status, 1);
+    EXPECT_EQ(outcome.out, error101(c.a, c.b));
+    // The right-hand sides of the re-integration say the same as data.
+    for (DynFn f : {&vestra::burn_dy_literal, &vestra::LowThrustDyFast}) {
+      try {
         eval(f, c.t, x, p.data());
-        return true;
-      });
-      ASSERT_TRUE(outcome.exit_status.has_value());
-      EXPECT_EQ(*outcome.exit_status, 1);
-      EXPECT_EQ(outcome.out, error101(c.a, c.b));
+        ADD_FAILURE() << "no violation";
+      } catch (const vestra::SunDistanceViolation& v) {
+        EXPECT_EQ(v.first_line, c.a);
+        EXPECT_EQ(v.second_line, c.b);
+        EXPECT_LT(v.distance, 0.3);
+      }
     }
   }
 }

@@ -252,13 +252,30 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
       for (const ShipClass& ship : c.ships) vestra::verify_ship_arcs(ship, vestra::kFastDynamics);
       return true;
     });
-    const auto side = vestra::testing::capture([&] { return vestra::verify_arcs_side_by_side(c.ships); });
     const auto whole = vestra::testing::capture([&] { return CheckBuringArc(c.ships); });
-    EXPECT_EQ(side.out, alone.out);
-    EXPECT_EQ(side.exit_status, alone.exit_status);
     EXPECT_EQ(whole.out, alone.out);
     EXPECT_EQ(whole.exit_status, alone.exit_status);
     EXPECT_EQ(alone.exit_status.has_value(), std::string(c.name) != "AllPass");
+
+    // Every arc's every measurement, not only the first failure, is the same
+    // side by side as one at a time.
+    auto measured = [&](bool side_by_side) {
+      vestra::Recorder recorder(vestra::Mode::kAll, true);
+      vestra::ReintegrationOptions options;
+      options.side_by_side = side_by_side;
+      vestra::reintegrate(c.ships, options, recorder);
+      std::string out;
+      for (const vestra::Finding& f : recorder.checks()) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s %lld %lld %a %d\n", std::string(f.code()).c_str(), f.line, f.line2,
+                      f.measured, f.passed ? 1 : 0);
+        out += buf;
+      }
+      return out;
+    };
+    const std::string one_at_a_time = measured(false);
+    EXPECT_EQ(measured(true), one_at_a_time);
+    EXPECT_NE(one_at_a_time.find("Error201"), std::string::npos);
   }
 }
 

@@ -9,21 +9,10 @@
 #include <string_view>
 
 #include "astro/asteroid_table.hpp"
-#include "numeric/report.hpp"
 
 namespace vestra::sample {
 
 namespace {
-
-// Library messages (an integration that ended the run) become a generation error.
-std::string g_last_message;
-
-void keep_message(std::string_view line) { g_last_message = std::string(line); }
-
-[[noreturn]] void throw_on_exit(int status) {
-  throw GenerationError{"the verifier's integration stopped (status " + std::to_string(status) + "): " +
-                        g_last_message};
-}
 
 bool parse_int(const std::string& text, long long lo, long long hi, long long& value) {
   char* end = nullptr;
@@ -173,8 +162,6 @@ void write_solution(const std::filesystem::path& file, const std::vector<Solutio
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  const auto previous_sink = report::set_sink(&keep_message);
-  const auto previous_exit = report::set_exit_handler(&throw_on_exit);
   int status = kStatusOk;
   try {
     const auto start = std::chrono::steady_clock::now();
@@ -198,8 +185,6 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     err << "vestra-sample: " << e.what << "\n";
     status = kStatusFailed;
   }
-  report::set_sink(previous_sink);
-  report::set_exit_handler(previous_exit);
   return status;
 }
 

@@ -1,9 +1,12 @@
-#include "numeric/report.hpp"
+#include "facade/sink.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace vestra::report {
+#include "astro/notice.hpp"
+#include "report/message_text.hpp"
+
+namespace vestra::facade {
 namespace {
 
 void stdout_sink(std::string_view text) {
@@ -34,9 +37,13 @@ void fail(std::string_view text, int status) {
   fatal(status);
 }
 
+void notice_to_sink(const char* bytes, std::size_t size) { g_sink(std::string_view(bytes, size)); }
+
 Sink set_sink(Sink sink) {
   Sink old = g_sink;
   g_sink = sink ? sink : &stdout_sink;
+  // The library's one notice follows the sink it replaces.
+  astro::set_notice_writer(sink ? &notice_to_sink : nullptr);
   return old;
 }
 
@@ -46,20 +53,16 @@ ExitHandler set_exit_handler(ExitHandler handler) {
   return old;
 }
 
-}  // namespace vestra::report
-
-namespace vestra::text {
-
-std::string g6(double value) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%g", value);
-  return std::string(buf, static_cast<std::size_t>(n));
+bool print_first(const Recorder& recorder) {
+  if (recorder.findings().empty()) return true;
+  line(report::message_text(recorder.findings().front()));
+  return false;
 }
 
-std::string g17(double value) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%.17g", value);
-  return std::string(buf, static_cast<std::size_t>(n));
+void end_on_first(const Recorder& recorder) {
+  if (recorder.findings().empty()) return;
+  const Finding& f = recorder.findings().front();
+  fail(report::message_text(f), f.status());
 }
 
-}  // namespace vestra::text
+}  // namespace vestra::facade

@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "core/verify.hpp"
+
+namespace vestra {
+
+namespace {
+
+void read_into(input::ByteSource source, const input::ReaderLimits& limits, input::SolutionFile& file,
+               std::vector<Finding>& reading) {
+  // Every line is checked, whatever the mode of the verifications to come:
+  // the first finding is the verifier's, the others are there for a report.
+  Recorder recorder(Mode::kAll);
+  input::read_lines(source, limits, file, recorder);
+  reading = recorder.take_findings();
+}
+
+}  // namespace
+
+Solution Solution::load(const std::string& path, const input::ReaderLimits& limits) {
+  Solution s;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    Finding error;
+    error.id = msg::Id::ErrorA01;
+    s.reading_.push_back(error);
+    return s;
+  }
+  s.opened_ = true;
+  read_into(input::ByteSource(f), limits, s.file_, s.reading_);
+  std::fclose(f);
+  return s;
+}
+
+Solution Solution::from_text(std::string_view text, const input::ReaderLimits& limits) {
+  Solution s;
+  s.opened_ = true;
+  read_into(input::ByteSource(text), limits, s.file_, s.reading_);
+  return s;
+}
+
+}  // namespace vestra

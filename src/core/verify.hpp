@@ -1,0 +1,74 @@
+#pragma once
+// One verification as data: a catalogue and a solution in, a report out.
+//
+// verify() runs every check of the verifier in its order and records what each
+// measured. In first-failure mode it stops where the verifier stops; in
+// every-violation mode it goes on wherever the later checks stay well defined
+// and says in the report which ones could not run and why. Nothing here prints,
+// ends the process or keeps state between calls: verifications may run at the
+// same time on different threads, and one catalogue may serve all of them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/catalogue.hpp"
+#include "input/solution_file.hpp"
+#include "model/finding.hpp"
+#include "model/records.hpp"
+#include "trajectory/arc.hpp"
+
+namespace vestra {
+
+// A solution file read: the values of its lines and what reading them found
+// (ErrorA01 when it cannot be opened, ErrorA02 when it is empty, and one finding
+// per line that failed its checks).
+class Solution {
+ public:
+  static Solution load(const std::string& path, const input::ReaderLimits& limits = {});
+  static Solution from_text(std::string_view text, const input::ReaderLimits& limits = {});
+
+  bool opened() const { return opened_; }
+  const input::SolutionFile& file() const { return file_; }
+  const std::vector<Finding>& reading() const { return reading_; }
+
+ private:
+  bool opened_ = false;
+  input::SolutionFile file_;
+  std::vector<Finding> reading_;
+};
+
+struct VerifyOptions {
+  Mode mode = Mode::kFirst;
+  // Keep the checks that passed too (for margins); the verifier does not.
+  bool keep_passing = true;
+  // The re-integration's right-hand sides, and four arcs side by side.
+  const ArcDynamics* dynamics = &kFastDynamics;
+  bool side_by_side = true;
+};
+
+struct Score {
+  int ships = 0;
+  int asteroids = 0;       // counted collections
+  double mass_kg = 0.0;    // their masses summed in list order
+  int max_ships = 0;       // the fleet the delivered resources allow
+  std::vector<StoreDmStruct> collections;  // the score file's entries
+};
+
+struct Report {
+  Mode mode = Mode::kFirst;
+  bool valid = false;              // every check ran and passed
+  std::vector<Finding> findings;   // the failures, in the verifier's order
+  std::vector<Finding> checks;     // every measured check, passing ones too (keep_passing)
+  std::vector<Skipped> skipped;    // checks that could not run, and why
+  Score score;                     // when valid; otherwise what was counted
+  std::vector<ShipClass> ships;    // the ship records with their derived fields
+  bool scored = false;             // the mining bookkeeping and the fleet rule ran
+
+  // The verifier's message: the first finding, or nullptr when valid.
+  const Finding* first() const { return findings.empty() ? nullptr : &findings.front(); }
+};
+
+Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options = {});
+
+}  // namespace vestra

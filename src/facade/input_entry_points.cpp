@@ -1,0 +1,52 @@
+// The reader entry points that print their message and end the run.
+
+#include <cstdio>
+
+#include "astro/asteroid_table.hpp"
+#include "facade/sink.hpp"
+#include "input/catalogue.hpp"
+#include "input/number_parse.hpp"
+#include "input/solution_reader.hpp"
+
+void vestra::input::read_asteroids_data(const char* path, std::size_t block_bytes) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) facade::fail(msg::ErrorA00_catalogue, msg::row(msg::Id::ErrorA00_catalogue).status);
+  // The rows before a malformed record stay as they were read.
+  t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
+  const int record = read_catalogue_records(file, block_bytes, t_eles_asteroids);
+  std::fclose(file);
+  if (record != 0) facade::fail(msg::at(msg::ErrorA00_malformed, record), msg::row(msg::Id::ErrorA00_malformed).status);
+}
+
+void ReadAsteroidsData(const char* path) { vestra::input::read_asteroids_data(path, vestra::input::kReadBlockBytes); }
+
+void clear_info() { std::vector<AsteroidRow>().swap(t_eles_asteroids); }
+
+void string_eventline2data(int line, std::vector<std::string> fields, int& id, double& epoch, StateStruct& state) {
+  id = vestra::parse_int(fields[1]);
+  epoch = vestra::parse_real(fields[2]);
+  state.line = line;
+  state.epoch = epoch;
+  for (int j = 0; j < 3; ++j) state.r[j] = vestra::parse_real(fields[3 + j]);
+  for (int j = 0; j < 3; ++j) state.v[j] = vestra::parse_real(fields[6 + j]);
+  state.mass = vestra::parse_real(fields[9]);
+}
+
+bool ReadSolutionFile(std::vector<ShipClass>& ships, int& num_ships, const char* path) {
+  return vestra::input::read_solution_file(ships, num_ships, path, vestra::input::ReaderLimits{});
+}
+
+bool vestra::input::read_solution_file(std::vector<ShipClass>& ships, int& num_ships, const char* path,
+                                       const ReaderLimits& limits) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) facade::fail(msg::ErrorA01, msg::row(msg::Id::ErrorA01).status);
+  Recorder recorder(Mode::kFirst);
+  SolutionFile solution;
+  read_lines(ByteSource(file), limits, solution, recorder);
+  std::fclose(file);
+  if (!facade::print_first(recorder)) return false;
+  if (!check_structure(solution, recorder)) return facade::print_first(recorder);
+  num_ships = solution.num_ships();
+  build_ships(solution, ships, recorder);
+  return facade::print_first(recorder);
+}

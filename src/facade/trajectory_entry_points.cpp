@@ -1,0 +1,83 @@
+// The re-integration entry points that print their message and end the run.
+
+#include "facade/sink.hpp"
+#include "report/message_text.hpp"
+#include "trajectory/dynamics.hpp"
+#include "trajectory/reintegration.hpp"
+#include "trajectory/thrust_arc.hpp"
+
+namespace {
+
+using vestra::Recorder;
+
+[[noreturn]] void sun_distance_failure(const vestra::SunDistanceViolation& v) {
+  vestra::facade::fail(vestra::msg::between(vestra::msg::Error101, v.first_line, v.second_line),
+                       vestra::msg::row(vestra::msg::Id::Error101).status);
+}
+
+}  // namespace
+
+void TwoBodyDy(double t, const double* x, double* dx, const double* p) {
+  try {
+    vestra::coast_dy(t, x, dx, p);
+  } catch (const vestra::SunDistanceViolation& v) {
+    sun_distance_failure(v);
+  }
+}
+
+void LowThrustDy(double t, const double* x, double* dx, const double* p) {
+  try {
+    vestra::burn_dy_literal(t, x, dx, p);
+  } catch (const vestra::SunDistanceViolation& v) {
+    sun_distance_failure(v);
+  }
+}
+
+bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
+                        std::vector<int>& burn_last_lines) {
+  const auto failure = vestra::thrust_line_failure(arc, num_burns, burn_first_lines, burn_last_lines);
+  if (failure) vestra::facade::fail(vestra::report::message_text(*failure), failure->status());
+  return true;
+}
+
+bool vestra::verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics) {
+  Recorder recorder(Mode::kFirst);
+  ReintegrationOptions options;
+  options.dynamics = &dynamics;
+  options.side_by_side = false;
+  reintegrate(std::span<const ShipClass>(&ship, 1), options, recorder);
+  facade::end_on_first(recorder);
+  return true;
+}
+
+namespace {
+
+bool check_arcs(std::span<const ShipClass> ships) {
+  Recorder recorder(vestra::Mode::kFirst);
+  vestra::reintegrate(ships, vestra::ReintegrationOptions{}, recorder);
+  vestra::facade::end_on_first(recorder);
+  return true;
+}
+
+}  // namespace
+
+bool CheckBuringArc(const std::vector<ShipClass>& ships) { return check_arcs(ships); }
+
+bool CheckBuringArc(const ShipClass& ship) { return check_arcs(std::span<const ShipClass>(&ship, 1)); }
+
+bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
+                          const std::vector<int>& burn_last_lines) {
+  Recorder recorder(vestra::Mode::kFirst);
+  const vestra::ArcIntegration integrated =
+      vestra::integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, vestra::kFastDynamics);
+  vestra::compare_arc(arc, integrated, recorder);
+  vestra::facade::end_on_first(recorder);
+  return true;
+}
+
+bool Judge_rvmf(const double* a, const double* b, int line) {
+  Recorder recorder(vestra::Mode::kFirst);
+  vestra::judge_state(a, b, static_cast<long long>(line) + 1, recorder);
+  vestra::facade::end_on_first(recorder);
+  return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The solution file as read: the values of every line that passed its checks,
+// and where the event lines of each kind and the ships begin. Reading, the
+// whole-file structure checks and the building of the ship records are three
+// steps over it, each recording its findings.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "input/byte_source.hpp"
+#include "input/input_constants.hpp"
+#include "model/finding.hpp"
+#include "model/records.hpp"
+
+namespace vestra::input {
+
+// The reader's limits; tests lower them to reach them with small files.
+struct ReaderLimits {
+  std::size_t block_bytes = kReadBlockBytes;
+  std::size_t max_line_bytes = kMaxLineBytes;
+  std::int64_t max_lines = kMaxLines;
+};
+
+// Values kept of each line: an event line keeps epoch, position, velocity and
+// mass (8 values), a thrust line epoch and thrust (4 values), one after the
+// other in file order. The thrust lines between two event lines therefore
+// follow the values of the earlier one.
+inline constexpr std::size_t kEventValues = 8;
+inline constexpr std::size_t kThrustValues = 4;
+
+struct EventLine {
+  int line;            // line index
+  int id;              // event ID
+  std::size_t values;  // offset of its values
+};
+
+// Positions (into the event lines) of the lines of one kind.
+using KindList = std::vector<std::uint32_t>;
+
+struct SolutionFile {
+  std::vector<double> values;
+  std::vector<EventLine> events;
+  KindList launch, venus, earth, mars, rendezvous;
+  std::vector<int> ship_starts;  // line index of each ship's first line
+  std::int64_t lines_read = 0;
+  bool complete = false;  // every line was read and passed its checks
+
+  int num_ships() const { return static_cast<int>(ship_starts.size()); }
+  StateStruct state_of(const EventLine& e) const;
+};
+
+// Reads every line of source into file. A line that fails a check records its
+// one finding and is left out; a file with no byte records ErrorA02, a line too
+// long ends the reading, and so does the first failing line when the recorder
+// stops. Returns false when anything was recorded.
+bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& file, Recorder& recorder);
+
+// The whole-file checks of a file read completely: as many launch pairs as
+// ships (A13), each ship starting with its two launch lines (A14, A15), and the
+// pairs of Venus, Earth and Mars flybys and of rendezvous (A16 to A23). False
+// when any fails.
+bool check_structure(const SolutionFile& file, Recorder& recorder);
+
+// One ShipClass per ship, with its mining groups; per pair of event lines the
+// epoch order (Error005), an Earth event's recognition (Error806) and the
+// number of thrust lines before it (ErrorA03). An arc with too few thrust lines
+// is left out of the ship. False when anything was recorded.
+bool build_ships(const SolutionFile& file, std::vector<ShipClass>& ships, Recorder& recorder);
+
+// True for the event IDs of an event line: -4, -3, -2, 0 and 1 to 60000.
+constexpr bool is_event_id(int id) {
+  return id == -4 || id == -3 || id == -2 || id == 0 || (id >= kFirstAsteroidId && id <= kLastAsteroidId);
+}
+
+}  // namespace vestra::input

@@ -1,0 +1,137 @@
+#pragma once
+// What a check measured, and the record of every check of one verification.
+//
+// A check computes its quantity once, compares it with its limit and hands the
+// outcome to the Recorder; it never prints. The Recorder keeps the failures (the
+// findings) in the order the verifier meets them, the passing checks when asked,
+// and tells the check whether the verification goes on: in first-failure mode
+// it stops at the first failure, in every-violation mode it never stops, and a
+// phase decides from what was found whether the next one is well defined.
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/messages.hpp"
+
+namespace vestra {
+
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+enum class Unit : unsigned char { kNone, kDay, kMjd, kKm, kKmPerS, kMPerS, kKg, kRad, kAU, kTU, kNewton, kCount };
+
+// The unit's symbol as the reports write it ("" for kNone).
+std::string_view unit_symbol(Unit unit);
+
+// How the measured value meets its limit: at most or at least the limit (a
+// value equal to its limit passes), or no limit (a structural check).
+enum class Bound : unsigned char { kNone, kAtMost, kAtLeast };
+
+struct Finding {
+  msg::Id id = msg::Id::Error000;  // the message printed when the check fails
+  bool passed = false;
+  int ship = 0;                    // 1-based ship ID, 0 when the check concerns no ship
+  long long line = 0;              // the (first) number of the message: a line, as printed
+  long long line2 = 0;             // the second line of a "between" message, or the second count
+  double measured = kNoValue;      // the quantity compared
+  double limit = kNoValue;
+  Unit unit = Unit::kNone;
+  Bound bound = Bound::kNone;
+  double printed = kNoValue;       // the value the message prints (kLineValue rows)
+
+  std::string_view code() const { return msg::row(id).code; }
+  int status() const { return msg::row(id).status; }
+};
+
+// A phase or check that did not run, and why.
+struct Skipped {
+  std::string what;
+  std::string why;
+};
+
+enum class Mode : unsigned char {
+  kFirst,  // stop at the first failure, as the verifier does
+  kAll,    // go on wherever the later checks stay well defined
+};
+
+class Recorder {
+ public:
+  explicit Recorder(Mode mode, bool keep_passing = false) : mode_(mode), keep_passing_(keep_passing) {}
+
+  // The ship the next checks concern (0 for none).
+  void set_ship(int ship) { ship_ = ship; }
+  int ship() const { return ship_; }
+
+  // Records an outcome; false when the verification stops here.
+  bool record(Finding f) {
+    if (f.ship == 0) f.ship = ship_;
+    if (f.passed) {
+      if (keep_passing_) checks_.push_back(f);
+      return true;
+    }
+    if (keep_passing_) checks_.push_back(f);
+    findings_.push_back(f);
+    if (mode_ == Mode::kFirst) stopped_ = true;
+    return !stopped_;
+  }
+
+  // A structural failure: no quantity, just the message.
+  bool fail(msg::Id id, long long line = 0, long long line2 = 0) {
+    Finding f;
+    f.id = id;
+    f.line = line;
+    f.line2 = line2;
+    return record(f);
+  }
+
+  // measured <= limit passes; a value that is not a number fails.
+  bool at_most(msg::Id id, long long line, double measured, double limit, Unit unit) {
+    return record(bounded(id, line, measured, limit, unit, Bound::kAtMost, measured <= limit));
+  }
+  // measured >= limit passes; a value that is not a number fails.
+  bool at_least(msg::Id id, long long line, double measured, double limit, Unit unit) {
+    return record(bounded(id, line, measured, limit, unit, Bound::kAtLeast, measured >= limit));
+  }
+
+  void skip(std::string what, std::string why) { skipped_.push_back(Skipped{std::move(what), std::move(why)}); }
+
+  Mode mode() const { return mode_; }
+  bool keeps_passing() const { return keep_passing_; }
+  bool stopped() const { return stopped_; }
+  bool every_violation() const { return mode_ == Mode::kAll; }
+  std::size_t failures() const { return findings_.size(); }
+
+  const std::vector<Finding>& findings() const { return findings_; }
+  const std::vector<Finding>& checks() const { return checks_; }
+  const std::vector<Skipped>& skipped() const { return skipped_; }
+  std::vector<Finding> take_findings() { return std::move(findings_); }
+  std::vector<Finding> take_checks() { return std::move(checks_); }
+  std::vector<Skipped> take_skipped() { return std::move(skipped_); }
+
+  static Finding bounded(msg::Id id, long long line, double measured, double limit, Unit unit, Bound bound,
+                         bool passed) {
+    Finding f;
+    f.id = id;
+    f.passed = passed;
+    f.line = line;
+    f.measured = measured;
+    f.limit = limit;
+    f.unit = unit;
+    f.bound = bound;
+    return f;
+  }
+
+ private:
+  Mode mode_;
+  bool keep_passing_;
+  bool stopped_ = false;
+  int ship_ = 0;
+  std::vector<Finding> findings_;
+  std::vector<Finding> checks_;
+  std::vector<Skipped> skipped_;
+};
+
+}  // namespace vestra
