@@ -8,6 +8,9 @@ target_compile_options(vestra_flags INTERFACE
   -ffp-contract=off -fno-fast-math -fno-finite-math-only
   -Wall -Wextra -Wpedantic)
 target_include_directories(vestra_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(VESTRA_WERROR)
+  target_compile_options(vestra_flags INTERFACE -Werror)
+endif()
 if(VESTRA_SANITIZE)
   target_compile_options(vestra_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

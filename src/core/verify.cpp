@@ -1,5 +1,8 @@
 #include "core/verify.hpp"
 
+#include <algorithm>
+
+#include "checks/constants.hpp"
 #include "checks/events.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
@@ -9,6 +12,41 @@
 namespace vestra {
 
 namespace {
+
+// The ship a 0-based line belongs to.
+int ship_of_line(const input::SolutionFile& file, int line) {
+  const auto& starts = file.ship_starts;
+  const auto it = std::upper_bound(starts.begin(), starts.end(), line);
+  return static_cast<int>(it - starts.begin());
+}
+
+void gather_mining(const input::SolutionFile& file, const std::vector<DmStructAsteroid>& table,
+                   const std::vector<StoreDmStruct>& store, std::vector<AsteroidMining>& out) {
+  std::vector<char> counted(table.size() + 1, 0);
+  for (const StoreDmStruct& entry : store) counted[static_cast<std::size_t>(entry.asteroid_id)] = 1;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const DmStructAsteroid& rec = table[k];
+    if (rec.num_rendezvous == 0) continue;
+    AsteroidMining m;
+    m.asteroid = static_cast<int>(k) + 1;
+    m.rendezvous = rec.num_rendezvous;
+    m.deploy_ship = ship_of_line(file, rec.line_1);
+    m.deploy_line = rec.line_1 + 1;
+    m.deploy_epoch = rec.epoch_1;
+    m.deploy_dm = rec.dm_1;
+    if (rec.num_rendezvous >= 2) {
+      m.collect_ship = ship_of_line(file, rec.line_2);
+      m.collect_line = rec.line_2 + 1;
+      m.collect_epoch = rec.epoch_2;
+      m.collected_kg = rec.dm_2;
+      m.mining_days = rec.epoch_2 - rec.epoch_1;
+      m.produced_kg = (m.mining_days * checks::kProductionPerYear) / checks::kDaysPerYear;
+      m.unloaded_after = rec.epoch_2 <= rec.time_of_LRE_2;
+      m.counted = counted[k + 1] != 0;
+    }
+    out.push_back(m);
+  }
+}
 
 void finish(Recorder& recorder, Report& report) {
   report.findings = recorder.take_findings();
@@ -65,7 +103,9 @@ Report verify(const Catalogue& catalogue, const Solution& solution, const Verify
   // The mining rules across ships.
   std::vector<DmStructAsteroid> table(mission::kNumAsteroids);
   Score& score = report.score;
-  if (!checks::mining_bookkeeping(ships, table, score.collections, recorder)) {
+  const bool mined = checks::mining_bookkeeping(ships, table, score.collections, recorder);
+  gather_mining(file, table, score.collections, report.mining);
+  if (!mined) {
     finish(recorder, report);
     return report;
   }
