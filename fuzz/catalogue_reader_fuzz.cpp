@@ -68,9 +68,9 @@ Reading reference(const std::uint8_t* data, std::size_t size) {
   for (std::size_t k = 0; k < kRows; ++k) {
     double v[8];
     for (double& value : v) {
-      while (p != e && vestra::is_c_space(*p)) ++p;
+      while (p != e && vestra::input::is_c_space(*p)) ++p;
       const char* start = p;
-      while (p != e && !vestra::is_c_space(*p)) ++p;
+      while (p != e && !vestra::input::is_c_space(*p)) ++p;
       const std::string token(start, static_cast<std::size_t>(p - start));
       char* end = nullptr;
       value = token.empty() ? 0.0 : std::strtod(token.c_str(), &end);

@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vestra::Solution solution =
       vestra::Solution::from_text(std::string_view(reinterpret_cast<const char*>(data), size), verifier);
   vestra::VerifyOptions literal;
-  literal.dynamics = &vestra::kLiteralDynamics;
+  literal.dynamics = &vestra::trajectory::kLiteralDynamics;
   literal.side_by_side = false;
   const vestra::Report core = vestra::verify(catalogue, solution, literal);
   const vestra::Finding* first = core.first();

@@ -185,13 +185,13 @@ BENCHMARK(BM_VerificationPhases)->Unit(benchmark::kMillisecond);
 long g_evaluations = 0;
 void counted_coast(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  vestra::kFastDynamics.coast(t, x, dx, p);
+  vestra::trajectory::kFastDynamics.coast(t, x, dx, p);
 }
 void counted_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  vestra::kFastDynamics.burn(t, x, dx, p);
+  vestra::trajectory::kFastDynamics.burn(t, x, dx, p);
 }
-const vestra::ArcDynamics kCountedDynamics{&counted_coast, &counted_burn, vestra::StageSums::kFast};
+const vestra::trajectory::ArcDynamics kCountedDynamics{&counted_coast, &counted_burn, vestra::StageSums::kFast};
 
 struct ReadSample {
   std::vector<ShipClass> ships;
@@ -211,7 +211,7 @@ const ReadSample& read_sample() {
       int num_ships = 0;
       if (!ReadSolutionFile(r.ships, num_ships, vestra::bench::kLargeSolutionName)) return r;
       g_evaluations = 0;
-      for (const ShipClass& ship : r.ships) vestra::verify_ship_arcs(ship, kCountedDynamics);
+      for (const ShipClass& ship : r.ships) vestra::trajectory::verify_ship_arcs(ship, kCountedDynamics);
       r.evaluations = g_evaluations;
       for (const ShipClass& ship : r.ships) {
         r.arcs += static_cast<long>(ship.arcs.size());
@@ -225,7 +225,7 @@ const ReadSample& read_sample() {
   return read;
 }
 
-void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics, bool side_by_side = true) {
+void reintegrate(benchmark::State& state, const vestra::trajectory::ArcDynamics& dynamics, bool side_by_side = true) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   const ReadSample& read = read_sample();
   if (!read.ok) {
@@ -233,10 +233,10 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics, b
     return;
   }
   for (auto _ : state) {
-    if (&dynamics == &vestra::kFastDynamics && side_by_side) {
+    if (&dynamics == &vestra::trajectory::kFastDynamics && side_by_side) {
       benchmark::DoNotOptimize(CheckBuringArc(read.ships));
     } else {
-      for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::verify_ship_arcs(ship, dynamics));
+      for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::trajectory::verify_ship_arcs(ship, dynamics));
     }
   }
   state.counters["evaluations"] = static_cast<double>(read.evaluations);
@@ -249,16 +249,16 @@ void reintegrate(benchmark::State& state, const vestra::ArcDynamics& dynamics, b
 // CheckBuringArc as the verifier runs it (four arcs side by side), every arc
 // on its own with kFastDynamics, and every arc with the literal paths (the
 // burn window scan, RK::RKF78's literal stage sums).
-void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics); }
-void BM_ReintegrationOneAtATime(benchmark::State& state) { reintegrate(state, vestra::kFastDynamics, false); }
-void BM_ReintegrationLiteral(benchmark::State& state) { reintegrate(state, vestra::kLiteralDynamics); }
+void BM_Reintegration(benchmark::State& state) { reintegrate(state, vestra::trajectory::kFastDynamics); }
+void BM_ReintegrationOneAtATime(benchmark::State& state) { reintegrate(state, vestra::trajectory::kFastDynamics, false); }
+void BM_ReintegrationLiteral(benchmark::State& state) { reintegrate(state, vestra::trajectory::kLiteralDynamics); }
 BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
 
 // The side-by-side integration alone (no comparison, no thrust-line checks)
 // with each kernel.
-void side_by_side(benchmark::State& state, const vestra::lanes::LaneKernel* kernel) {
+void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   if (kernel == nullptr) {
     state.SkipWithError("the processor has no AVX");
@@ -269,20 +269,20 @@ void side_by_side(benchmark::State& state, const vestra::lanes::LaneKernel* kern
     state.SkipWithError("the sample's arcs did not verify");
     return;
   }
-  std::vector<vestra::ArcJob> jobs;
+  std::vector<vestra::trajectory::ArcJob> jobs;
   for (const ShipClass& ship : read.ships) {
     for (const BurningArc& arc : ship.arcs) {
-      vestra::ArcJob job;
+      vestra::trajectory::ArcJob job;
       job.arc = &arc;
-      vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines);
+      vestra::trajectory::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines);
       jobs.push_back(std::move(job));
     }
   }
   long plain = 0;
   for (auto _ : state) {
-    const std::vector<vestra::LaneOutcome> outcomes = vestra::integrate_side_by_side(jobs, *kernel);
+    const std::vector<vestra::trajectory::LaneOutcome> outcomes = vestra::trajectory::integrate_side_by_side(jobs, *kernel);
     plain = 0;
-    for (const vestra::LaneOutcome& o : outcomes) plain += o.plain;
+    for (const vestra::trajectory::LaneOutcome& o : outcomes) plain += o.plain;
     benchmark::DoNotOptimize(outcomes.data());
   }
   state.counters["arcs"] = static_cast<double>(jobs.size());
@@ -290,8 +290,8 @@ void side_by_side(benchmark::State& state, const vestra::lanes::LaneKernel* kern
   state.counters["evaluations/s"] =
       benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
 }
-void BM_SideBySidePortable(benchmark::State& state) { side_by_side(state, &vestra::lanes::portable_kernel()); }
-void BM_SideBySideAvx(benchmark::State& state) { side_by_side(state, vestra::lanes::avx_kernel()); }
+void BM_SideBySidePortable(benchmark::State& state) { side_by_side(state, &vestra::trajectory::lanes::portable_kernel()); }
+void BM_SideBySideAvx(benchmark::State& state) { side_by_side(state, vestra::trajectory::lanes::avx_kernel()); }
 BENCHMARK(BM_SideBySidePortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideBySideAvx)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include "numeric/lagrange.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/constants.hpp"
+#include "trajectory/epoch.hpp"
 #include "trajectory/dynamics.hpp"
 
 namespace {
@@ -26,17 +27,17 @@ constexpr double kStartMjd = 65000.3;
 
 // A burn of n daily points from kStartMjd, thrust turning once in 40 days.
 std::vector<double> daily_burn(int n) {
-  std::vector<double> p(vestra::burn_parameter_size(n));
+  std::vector<double> p(vestra::trajectory::burn_parameter_size(n));
   p[0] = 10.0;
   p[1] = n;
   for (int k = 0; k < n; ++k) {
     const double a = 2.0 * kPi * k / 40.0;
-    p[2 + k] = vestra::mjd_to_tu(kStartMjd + k);
+    p[2 + k] = vestra::trajectory::mjd_to_tu(kStartMjd + k);
     p[2 + n + k] = 0.4 * std::cos(a);
     p[2 + 2 * n + k] = 0.4 * std::sin(a);
     p[2 + 3 * n + k] = 0.02;
   }
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   return p;
 }
 
@@ -83,7 +84,7 @@ void evaluate(benchmark::State& state, DynFn f) {
     double a[7], b[7], c[7];
     rebuild_burn(t, kState, a, p.data());
     LowThrustDy(t, kState, b, p.data());
-    vestra::LowThrustDyFast(t, kState, c, p.data());
+    vestra::trajectory::LowThrustDyFast(t, kState, c, p.data());
     if (std::memcmp(a, b, sizeof a) != 0 || std::memcmp(b, c, sizeof b) != 0) {
       state.SkipWithError("the burn dynamics differ");
       return;
@@ -101,7 +102,7 @@ void evaluate(benchmark::State& state, DynFn f) {
 
 void BM_BurnEvaluationRebuild(benchmark::State& state) { evaluate(state, &rebuild_burn); }
 void BM_BurnEvaluationScan(benchmark::State& state) { evaluate(state, &LowThrustDy); }
-void BM_BurnEvaluationFast(benchmark::State& state) { evaluate(state, &vestra::LowThrustDyFast); }
+void BM_BurnEvaluationFast(benchmark::State& state) { evaluate(state, &vestra::trajectory::LowThrustDyFast); }
 BENCHMARK(BM_BurnEvaluationRebuild)->Arg(4)->Arg(100)->Arg(3000)->Arg(30000);
 BENCHMARK(BM_BurnEvaluationScan)->Arg(4)->Arg(100)->Arg(3000)->Arg(30000);
 BENCHMARK(BM_BurnEvaluationFast)->Arg(4)->Arg(100)->Arg(3000)->Arg(30000);
@@ -153,15 +154,15 @@ void run_integration(benchmark::State& state, DynFn f, const std::vector<double>
 
 void BM_RKF78CoastOneYear(benchmark::State& state) {
   const std::vector<double> p = {10.0};
-  run_integration(state, &TwoBodyDy, p, vestra::mjd_to_tu(kStartMjd),
-                  vestra::mjd_to_tu(kStartMjd + 365.25));
+  run_integration(state, &TwoBodyDy, p, vestra::trajectory::mjd_to_tu(kStartMjd),
+                  vestra::trajectory::mjd_to_tu(kStartMjd + 365.25));
 }
 BENCHMARK(BM_RKF78CoastOneYear)->Unit(benchmark::kMicrosecond);
 
 void burn_100_days(benchmark::State& state, DynFn f) {
   const std::vector<double> p = daily_burn(101);
   const Integration a = integrate(&LowThrustDy, p.data(), p[2], p[2 + 100], false);
-  const Integration b = integrate(&vestra::LowThrustDyFast, p.data(), p[2], p[2 + 100], false);
+  const Integration b = integrate(&vestra::trajectory::LowThrustDyFast, p.data(), p[2], p[2 + 100], false);
   if (std::memcmp(a.y, b.y, sizeof a.y) != 0 || a.t != b.t) {
     state.SkipWithError("the burn integrations differ");
     return;
@@ -170,7 +171,7 @@ void burn_100_days(benchmark::State& state, DynFn f) {
 }
 void BM_RKF78Burn100DaysScan(benchmark::State& state) { burn_100_days(state, &LowThrustDy); }
 void BM_RKF78Burn100DaysFast(benchmark::State& state) {
-  burn_100_days(state, &vestra::LowThrustDyFast);
+  burn_100_days(state, &vestra::trajectory::LowThrustDyFast);
 }
 BENCHMARK(BM_RKF78Burn100DaysScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RKF78Burn100DaysFast)->Unit(benchmark::kMicrosecond);

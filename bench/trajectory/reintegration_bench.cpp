@@ -18,19 +18,19 @@ long g_evaluations = 0;
 
 void counted_coast(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  vestra::coast_dy(t, x, dx, p);
+  vestra::trajectory::coast_dy(t, x, dx, p);
 }
 void counted_literal_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  vestra::burn_dy_literal(t, x, dx, p);
+  vestra::trajectory::burn_dy_literal(t, x, dx, p);
 }
 void counted_fast_burn(double t, const double* x, double* dx, const double* p) {
   ++g_evaluations;
-  vestra::LowThrustDyFast(t, x, dx, p);
+  vestra::trajectory::LowThrustDyFast(t, x, dx, p);
 }
 
-const vestra::ArcDynamics kCountedLiteral{&counted_coast, &counted_literal_burn, vestra::StageSums::kLiteral};
-const vestra::ArcDynamics kCountedFast{&counted_coast, &counted_fast_burn, vestra::StageSums::kFast};
+const vestra::trajectory::ArcDynamics kCountedLiteral{&counted_coast, &counted_literal_burn, vestra::StageSums::kLiteral};
+const vestra::trajectory::ArcDynamics kCountedFast{&counted_coast, &counted_fast_burn, vestra::StageSums::kFast};
 
 // Two days of coast, a burn of `days` daily lines whose thrust turns once in 40
 // days, three days of coast; the following event holds the integrated state.
@@ -62,7 +62,7 @@ BurningArc daily_burn_record(int days) {
   arc.state_end.epoch = first + days + 3.0;
 
   double end[7];
-  vestra::integrate_arc(arc, end);
+  vestra::trajectory::integrate_arc(arc, end);
   for (int k = 0; k < 3; ++k) {
     arc.state_end.r[k] = end[k];
     arc.state_end.v[k] = end[3 + k];
@@ -71,7 +71,7 @@ BurningArc daily_burn_record(int days) {
   return arc;
 }
 
-void run_verification(benchmark::State& state, const vestra::ArcDynamics& dynamics) {
+void run_verification(benchmark::State& state, const vestra::trajectory::ArcDynamics& dynamics) {
   const BurningArc arc = daily_burn_record(100);
   int num_burns = 0;
   std::vector<int> firsts, lasts;
@@ -80,7 +80,7 @@ void run_verification(benchmark::State& state, const vestra::ArcDynamics& dynami
   for (auto _ : state) {
     vestra::Recorder recorder(vestra::Mode::kFirst);
     benchmark::DoNotOptimize(
-        vestra::compare_arc(arc, vestra::integrate_burns(arc, num_burns, firsts, lasts, dynamics), recorder));
+        vestra::trajectory::compare_arc(arc, vestra::trajectory::integrate_burns(arc, num_burns, firsts, lasts, dynamics), recorder));
   }
   state.counters["evaluations"] =
       benchmark::Counter(static_cast<double>(g_evaluations), benchmark::Counter::kAvgIterations);

@@ -9,7 +9,7 @@
 
 namespace lim = vestra::checks;
 
-namespace vestra {
+namespace vestra::checks {
 
 int max_mining_ships(double total_mass, int num_ships) {
   const double x = lim::kFleetFactor * std::exp((lim::kFleetExponent * total_mass) / static_cast<double>(num_ships));
@@ -56,4 +56,4 @@ bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path)
   return ok;
 }
 
-}  // namespace vestra
+}  // namespace vestra::checks

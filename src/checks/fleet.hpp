@@ -15,7 +15,7 @@ bool Test_MotherShipNum(int num_ships, const std::vector<StoreDmStruct>& store, 
 // score-file line and ends the run with status 0.
 bool Output_Solution(const std::vector<StoreDmStruct>& store);
 
-namespace vestra {
+namespace vestra::checks {
 
 // The largest fleet the delivered resources allow: 2 e^(0.004 M / num_ships)
 // truncated, at most 100; 0 when that is not a number.
@@ -36,4 +36,4 @@ std::string score_file_text(const std::vector<StoreDmStruct>& store);
 // closed (what it holds is then not to be trusted).
 bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path);
 
-}  // namespace vestra
+}  // namespace vestra::checks

@@ -111,10 +111,10 @@ Report verify(const Catalogue& catalogue, const Solution& solution, const Verify
   }
 
   // Every stretch of flight.
-  ReintegrationOptions arcs;
+  trajectory::ReintegrationOptions arcs;
   arcs.dynamics = options.dynamics;
   arcs.side_by_side = options.side_by_side;
-  if (!reintegrate(ships, arcs, recorder)) {
+  if (!trajectory::reintegrate(ships, arcs, recorder)) {
     finish(recorder, report);
     return report;
   }
@@ -122,10 +122,10 @@ Report verify(const Catalogue& catalogue, const Solution& solution, const Verify
   // The fleet-size rule on what was delivered.
   score.ships = file.num_ships();
   score.asteroids = static_cast<int>(score.collections.size());
-  score.mass_kg = total_resource_mass(score.collections);
-  score.max_ships = max_mining_ships(score.mass_kg, score.ships);
+  score.mass_kg = checks::total_resource_mass(score.collections);
+  score.max_ships = checks::max_mining_ships(score.mass_kg, score.ships);
   report.scored = true;
-  fleet_rule(score.ships, score.mass_kg, recorder);
+  checks::fleet_rule(score.ships, score.mass_kg, recorder);
   finish(recorder, report);
   return report;
 }

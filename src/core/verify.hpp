@@ -43,7 +43,7 @@ struct VerifyOptions {
   // Keep the checks that passed too (for margins); the verifier does not.
   bool keep_passing = true;
   // The re-integration's right-hand sides, and four arcs side by side.
-  const ArcDynamics* dynamics = &kFastDynamics;
+  const trajectory::ArcDynamics* dynamics = &trajectory::kFastDynamics;
   bool side_by_side = true;
 };
 

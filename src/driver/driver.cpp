@@ -36,7 +36,7 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   const Report report = verify(catalogue, Solution::load(kSolutionFile), first);
   if (const Finding* f = report.first()) return print(*f);
 
-  if (!write_score_file(report.score.collections, kScoreFile)) {
+  if (!checks::write_score_file(report.score.collections, kScoreFile)) {
     Finding lost;
     lost.id = msg::Id::ErrorA00_score;
     return print(lost);

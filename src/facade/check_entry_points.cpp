@@ -89,15 +89,15 @@ bool CheckVisitDm(const std::vector<ShipClass>& ships, int num_ships, std::vecto
 }
 
 bool Test_MotherShipNum(int num_ships, const std::vector<StoreDmStruct>& store, double& total_mass) {
-  total_mass = vestra::total_resource_mass(store);
+  total_mass = vestra::checks::total_resource_mass(store);
   Recorder recorder(vestra::Mode::kFirst);
-  vestra::fleet_rule(num_ships, total_mass, recorder);
+  vestra::checks::fleet_rule(num_ships, total_mass, recorder);
   vestra::facade::end_on_first(recorder);
   return true;
 }
 
 bool Output_Solution(const std::vector<StoreDmStruct>& store) {
-  if (!vestra::write_score_file(store, "./ScoreData.txt")) {
+  if (!vestra::checks::write_score_file(store, "./ScoreData.txt")) {
     // A lost score file must never be followed by the summary.
     vestra::facade::fail(vestra::msg::ErrorA00_score, vestra::msg::row(vestra::msg::Id::ErrorA00_score).status);
   }

@@ -23,13 +23,13 @@ void ReadAsteroidsData(const char* path) { vestra::input::read_asteroids_data(pa
 void clear_info() { std::vector<AsteroidRow>().swap(t_eles_asteroids); }
 
 void string_eventline2data(int line, std::vector<std::string> fields, int& id, double& epoch, StateStruct& state) {
-  id = vestra::parse_int(fields[1]);
-  epoch = vestra::parse_real(fields[2]);
+  id = vestra::input::parse_int(fields[1]);
+  epoch = vestra::input::parse_real(fields[2]);
   state.line = line;
   state.epoch = epoch;
-  for (int j = 0; j < 3; ++j) state.r[j] = vestra::parse_real(fields[3 + j]);
-  for (int j = 0; j < 3; ++j) state.v[j] = vestra::parse_real(fields[6 + j]);
-  state.mass = vestra::parse_real(fields[9]);
+  for (int j = 0; j < 3; ++j) state.r[j] = vestra::input::parse_real(fields[3 + j]);
+  for (int j = 0; j < 3; ++j) state.v[j] = vestra::input::parse_real(fields[6 + j]);
+  state.mass = vestra::input::parse_real(fields[9]);
 }
 
 bool ReadSolutionFile(std::vector<ShipClass>& ships, int& num_ships, const char* path) {

@@ -10,7 +10,7 @@ namespace {
 
 using vestra::Recorder;
 
-[[noreturn]] void sun_distance_failure(const vestra::SunDistanceViolation& v) {
+[[noreturn]] void sun_distance_failure(const vestra::trajectory::SunDistanceViolation& v) {
   vestra::facade::fail(vestra::msg::between(vestra::msg::Error101, v.first_line, v.second_line),
                        vestra::msg::row(vestra::msg::Id::Error101).status);
 }
@@ -19,28 +19,28 @@ using vestra::Recorder;
 
 void TwoBodyDy(double t, const double* x, double* dx, const double* p) {
   try {
-    vestra::coast_dy(t, x, dx, p);
-  } catch (const vestra::SunDistanceViolation& v) {
+    vestra::trajectory::coast_dy(t, x, dx, p);
+  } catch (const vestra::trajectory::SunDistanceViolation& v) {
     sun_distance_failure(v);
   }
 }
 
 void LowThrustDy(double t, const double* x, double* dx, const double* p) {
   try {
-    vestra::burn_dy_literal(t, x, dx, p);
-  } catch (const vestra::SunDistanceViolation& v) {
+    vestra::trajectory::burn_dy_literal(t, x, dx, p);
+  } catch (const vestra::trajectory::SunDistanceViolation& v) {
     sun_distance_failure(v);
   }
 }
 
 bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
                         std::vector<int>& burn_last_lines) {
-  const auto failure = vestra::thrust_line_failure(arc, num_burns, burn_first_lines, burn_last_lines);
+  const auto failure = vestra::trajectory::thrust_line_failure(arc, num_burns, burn_first_lines, burn_last_lines);
   if (failure) vestra::facade::fail(vestra::report::message_text(*failure), failure->status());
   return true;
 }
 
-bool vestra::verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics) {
+bool vestra::trajectory::verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics) {
   Recorder recorder(Mode::kFirst);
   ReintegrationOptions options;
   options.dynamics = &dynamics;
@@ -54,7 +54,7 @@ namespace {
 
 bool check_arcs(std::span<const ShipClass> ships) {
   Recorder recorder(vestra::Mode::kFirst);
-  vestra::reintegrate(ships, vestra::ReintegrationOptions{}, recorder);
+  vestra::trajectory::reintegrate(ships, vestra::trajectory::ReintegrationOptions{}, recorder);
   vestra::facade::end_on_first(recorder);
   return true;
 }
@@ -68,16 +68,16 @@ bool CheckBuringArc(const ShipClass& ship) { return check_arcs(std::span<const S
 bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                           const std::vector<int>& burn_last_lines) {
   Recorder recorder(vestra::Mode::kFirst);
-  const vestra::ArcIntegration integrated =
-      vestra::integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, vestra::kFastDynamics);
-  vestra::compare_arc(arc, integrated, recorder);
+  const vestra::trajectory::ArcIntegration integrated =
+      vestra::trajectory::integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, vestra::trajectory::kFastDynamics);
+  vestra::trajectory::compare_arc(arc, integrated, recorder);
   vestra::facade::end_on_first(recorder);
   return true;
 }
 
 bool Judge_rvmf(const double* a, const double* b, int line) {
   Recorder recorder(vestra::Mode::kFirst);
-  vestra::judge_state(a, b, static_cast<long long>(line) + 1, recorder);
+  vestra::trajectory::judge_state(a, b, static_cast<long long>(line) + 1, recorder);
   vestra::facade::end_on_first(recorder);
   return true;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "astro/asteroid_table.hpp"
+
 namespace vestra::input {
 
 // Solution file lines.
@@ -18,7 +20,7 @@ inline constexpr int kEventLineFields = 10;
 
 // Event IDs of rendezvous.
 inline constexpr int kFirstAsteroidId = 1;
-inline constexpr int kLastAsteroidId = 60000;
+inline constexpr int kLastAsteroidId = kAsteroidTableRows;
 
 // Thrust lines between two events: none (a coast) or at least this many.
 inline constexpr int kMinThrustLines = 4;

@@ -27,7 +27,7 @@ double vinf_of(std::span<const AsteroidRow> table, int body_id, const StateStruc
 
 double get_vinf(int body_id, StateStruct state) { return vinf_of(t_eles_asteroids, body_id, state); }
 
-namespace vestra {
+namespace vestra::input {
 
 // The Earth's ephemeris needs no catalogue.
 double earth_vinf(const StateStruct& state) { return vinf_of({}, mission::kEarth, state); }
@@ -63,4 +63,4 @@ bool MiningGroups::earth_event(const StateStruct& a, const StateStruct& b,
                                            mission::kMaxVinf, Unit::kKmPerS, Bound::kAtMost, false));
 }
 
-}  // namespace vestra
+}  // namespace vestra::input

@@ -15,7 +15,7 @@
 // |state.v - v_body|, an asteroid taken from the process-wide catalogue table.
 double get_vinf(int body_id, StateStruct state);
 
-namespace vestra {
+namespace vestra::input {
 
 // The excess speed [km/s] of state relative to the Earth at state.epoch.
 double earth_vinf(const StateStruct& state);
@@ -52,4 +52,4 @@ class MiningGroups {
   std::vector<DmStructShip> current_;
 };
 
-}  // namespace vestra
+}  // namespace vestra::input

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace vestra {
+namespace vestra::input {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool parse_decimal_token(std::string_view token, double& value) {
   return used == rest.size();
 }
 
-}  // namespace vestra
+}  // namespace vestra::input

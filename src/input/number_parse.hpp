@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace vestra {
+namespace vestra::input {
 
 // The six whitespace characters of the C locale.
 constexpr bool is_c_space(char c) {
@@ -86,4 +86,4 @@ inline double parse_real(std::string_view text) {
   return detail::strtod_of(text);
 }
 
-}  // namespace vestra
+}  // namespace vestra::input

@@ -8,7 +8,7 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
   std::size_t i = 0;
   const std::size_t n = text.size();
   if (n == 0) return tokens;
-  if (is_delimiter(text[0])) tokens.emplace_back(vestra::kRootField);
+  if (is_delimiter(text[0])) tokens.emplace_back(vestra::input::kRootField);
   for (;;) {
     while (i != n && is_delimiter(text[i])) ++i;
     if (i == n) return tokens;
@@ -19,7 +19,7 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 }
 
 void trim(const char* source, char* destination) {
-  std::string_view t = vestra::trim_view(std::string_view(source, std::strlen(source)));
+  std::string_view t = vestra::input::trim_view(std::string_view(source, std::strlen(source)));
   t.copy(destination, t.size());
   destination[t.size()] = '\0';
 }

@@ -24,7 +24,7 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 // at least strlen(source) + 1 characters.
 void trim(const char* source, char* destination);
 
-namespace vestra {
+namespace vestra::input {
 
 // The field a piece that begins with a delimiter starts with.
 inline constexpr std::string_view kRootField = "ROOT";
@@ -122,4 +122,4 @@ inline int tokenize_line(std::string_view line, std::string_view* fields, int ca
   return count;
 }
 
-}  // namespace vestra
+}  // namespace vestra::input

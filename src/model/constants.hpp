@@ -1,11 +1,14 @@
 #pragma once
 // Mission constants shared by the subsystems.
 
+#include "astro/asteroid_table.hpp"
+#include "astro/constants.hpp"
+
 namespace vestra::mission {
 
-inline constexpr double kStartMjd = 64328.0;   // MJD: mission start, element epoch, initial time_of_LRE
-inline constexpr double kEndMjd = 69807.0;     // MJD: mission end
-inline constexpr int kNumAsteroids = 60000;    // catalogue records, asteroid IDs 1..60000
+inline constexpr double kStartMjd = astro::kElementEpochMjd;  // MJD: mission start, element epoch, initial time_of_LRE
+inline constexpr double kEndMjd = 69807.0;                     // MJD: mission end
+inline constexpr int kNumAsteroids = kAsteroidTableRows;       // catalogue records, asteroid IDs 1..60000
 inline constexpr double kMaxVinf = 6.001;      // km/s: launch and unloading excess speed limit
 
 // Event IDs of the solution file.

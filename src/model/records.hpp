@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "model/constants.hpp"
+
 // One event line of the solution file.
 struct StateStruct {
   int line = 0;
@@ -84,7 +86,7 @@ class ShipClass {
   std::vector<VisitClass> visits;
   std::vector<std::vector<DmStructShip>> dm_groups;
   double mass_of_resources = 0.0;
-  double time_of_LRE = 64328.0;
+  double time_of_LRE = vestra::mission::kStartMjd;
   int num_miners = 0;
   double final_mass = 500.0;
   double mass_of_collected = 0.0;

@@ -11,7 +11,7 @@
 #include "model/records.hpp"
 #include "numeric/rkf78.hpp"
 
-namespace vestra {
+namespace vestra::trajectory {
 
 // The right-hand sides the re-integration hands to the integrator, and the
 // integrator's stage sums. The verifier runs kFastDynamics; kLiteralDynamics
@@ -85,4 +85,4 @@ class ArcWalk {
   bool new_table_ = false;
 };
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

@@ -1,9 +1,10 @@
 #include "trajectory/arc.hpp"
 
 #include "trajectory/constants.hpp"
+#include "trajectory/epoch.hpp"
 #include "trajectory/dynamics.hpp"
 
-namespace vestra {
+namespace vestra::trajectory {
 
 void fill_burn_table(const BurningArc& arc, int s, int n, std::vector<double>& table) {
   const std::size_t size = burn_parameter_size(n);
@@ -103,4 +104,4 @@ ArcWalk::Stretch ArcWalk::next(double t) {
   }
 }
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

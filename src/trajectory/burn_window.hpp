@@ -7,7 +7,7 @@
 
 #include "trajectory/constants.hpp"
 
-namespace vestra::burn_window {
+namespace vestra::trajectory::burn_window {
 
 using trajectory::kThrustOrder;
 
@@ -119,4 +119,4 @@ inline int window_start_on_ascending(double t, const double* p, int n, int guess
   return window_start_from(t, p, n, interval);
 }
 
-}  // namespace vestra::burn_window
+}  // namespace vestra::trajectory::burn_window

@@ -2,17 +2,19 @@
 // Constants of the trajectory integration, as stored (the literal values, never
 // recomputed from one another).
 
+#include "astro/constants.hpp"
+
 namespace vestra::trajectory {
 
 // Canonical units: the Sun's gravitational parameter is 1.
-inline constexpr double kAU = 149597870.691;               // km, length unit
+inline constexpr double kAU = astro::kAU;                  // km, length unit
 inline constexpr double kTU = 5022642.890912784;           // s, time unit sqrt(AU^3 / mu_sun)
 inline constexpr double kVU = 29.784691832592745;          // km/s, velocity unit AU / TU
 inline constexpr double kAccelUnit = 5.930083519670628e-06;  // km/s^2, acceleration unit VU / TU
 
 // Integration time origin.
-inline constexpr double kEpochMjd = 64328.0;               // MJD, t = 0
-inline constexpr double kSecondsPerDay = 86400.0;          // s/day
+inline constexpr double kEpochMjd = astro::kElementEpochMjd;  // MJD, t = 0
+inline constexpr double kSecondsPerDay = astro::kSecondsPerDay;  // s/day
 
 // Propulsion.
 inline constexpr double kMaxThrust = 0.6;                  // N, larger interpolated thrust is clipped
@@ -37,14 +39,3 @@ inline constexpr double kCoastThreshold = 1e-13;  // TU: a shorter coast is not 
 inline constexpr double kEpochTolerance = 1e-8;   // TU: a burn may start this much early or end this much late
 
 }  // namespace vestra::trajectory
-
-namespace vestra {
-
-// An epoch in MJD as integration time in TU since MJD 64328. Every epoch that
-// meets the integration (start, end and thrust-table epochs) goes through this
-// one expression, so that equal epochs give equal times to the bit.
-inline double mjd_to_tu(double mjd) {
-  return ((mjd - 64328.0) * 86400.0) / 5022642.890912784;
-}
-
-}  // namespace vestra

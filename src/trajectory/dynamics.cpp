@@ -18,7 +18,7 @@ using namespace vestra::trajectory;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn, gnu::cold]] void sun_distance_failure(long long a, long long b, double r) {
-  throw vestra::SunDistanceViolation{a, b, r};
+  throw vestra::trajectory::SunDistanceViolation{a, b, r};
 }
 
 // r = sqrt((x^2 + y^2) + z^2).
@@ -26,10 +26,10 @@ inline double sun_distance(const double* x) {
   return std::sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
 }
 
-using vestra::burn_window::straddle_scan;
-using vestra::burn_window::window_start_from;
+using vestra::trajectory::burn_window::straddle_scan;
+using vestra::trajectory::burn_window::window_start_from;
 
-using vestra::BurnThrust;
+using vestra::trajectory::BurnThrust;
 
 // The thrust of the burn from the interpolated components: clipped to 0.6 N in
 // the same direction, its magnitude, and the mass flow it costs. Depends on the
@@ -208,7 +208,7 @@ inline RememberedThrust& slot_of(BurnMemory& m, std::uint64_t bits) {
 
 }  // namespace
 
-void vestra::coast_dy(double t, const double* x, double* dx, const double* p) {
+void vestra::trajectory::coast_dy(double t, const double* x, double* dx, const double* p) {
   (void)t;
   dx[0] = x[3];
   dx[1] = x[4];
@@ -222,7 +222,7 @@ void vestra::coast_dy(double t, const double* x, double* dx, const double* p) {
   dx[6] = 0.0;
 }
 
-void vestra::burn_dy_literal(double t, const double* x, double* dx, const double* p) {
+void vestra::trajectory::burn_dy_literal(double t, const double* x, double* dx, const double* p) {
   if (!(p[1] >= 1.0)) {  // no profile point
     fill_nan(dx);
     return;
@@ -242,7 +242,7 @@ void vestra::burn_dy_literal(double t, const double* x, double* dx, const double
   burn_derivatives(t, x, dx, p, epochs.data(), n, clipped_thrust(tx, ty, tz));
 }
 
-namespace vestra {
+namespace vestra::trajectory {
 
 std::size_t burn_parameter_size(int n_points) {
   const std::size_t n = n_points > 0 ? static_cast<std::size_t>(n_points) : 0;
@@ -262,7 +262,7 @@ void mark_burn_table(double* p) {
   p[4 * n + 2] = ascending ? 1.0 : 0.0;
 }
 
-}  // namespace vestra
+}  // namespace vestra::trajectory
 
 namespace {
 
@@ -289,7 +289,7 @@ namespace {
 
 }  // namespace
 
-namespace vestra {
+namespace vestra::trajectory {
 
 int burn_window_start(double t, const double* p) { return burn_window_start(t, p, memory_for(p).interval); }
 
@@ -327,4 +327,4 @@ void LowThrustDyFast(double t, const double* x, double* dx, const double* p) {
   burn_derivatives_paired(t, x, dx, p, e, n, slot.thrust);
 }
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

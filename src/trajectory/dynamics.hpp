@@ -29,7 +29,7 @@ void TwoBodyDy(double t, const double* x, double* dx, const double* p);
 // end instead of running on an invented thrust).
 void LowThrustDy(double t, const double* x, double* dx, const double* p);
 
-namespace vestra {
+namespace vestra::trajectory {
 
 // The ship came closer than 0.3 AU to the Sun: the lines of Error101 and the
 // distance [AU].
@@ -87,4 +87,4 @@ struct BurnThrust {
 // new array); it is advanced to the interval found. Remembers nothing else.
 BurnThrust burn_thrust(double t, const double* p, int& interval);
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

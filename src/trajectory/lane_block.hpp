@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
-namespace vestra::lanes {
+#include "trajectory/constants.hpp"
+
+namespace vestra::trajectory::lanes {
 
 inline constexpr int kLanes = 4;
-inline constexpr int kDimension = 7;  // position (AU), velocity (VU), mass (kg)
+inline constexpr int kDimension = trajectory::kDimension;  // position (AU), velocity (VU), mass (kg)
 inline constexpr int kStages = 13;
 
 struct alignas(32) LaneBlock {
@@ -81,4 +83,4 @@ struct LaneKernel {
 const LaneKernel& portable_kernel();
 const LaneKernel* avx_kernel();  // nullptr when the processor lacks AVX
 
-}  // namespace vestra::lanes
+}  // namespace vestra::trajectory::lanes

@@ -23,8 +23,8 @@
 
 namespace {
 
-using vestra::lanes::kDimension;
-using vestra::lanes::LaneBlock;
+using vestra::trajectory::lanes::kDimension;
+using vestra::trajectory::lanes::LaneBlock;
 using Coefficients = RK::RKF78Coefficients;
 
 typedef double V __attribute__((vector_size(32)));

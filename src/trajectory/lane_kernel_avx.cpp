@@ -5,7 +5,7 @@
 // portable kernel does.
 #include "trajectory/lane_kernel.hpp"
 
-namespace vestra::lanes {
+namespace vestra::trajectory::lanes {
 
 namespace {
 void evaluate_avx(LaneBlock& block) { evaluate_row0(block); }
@@ -16,4 +16,4 @@ void step_avx(LaneBlock& block, double ae) { step_attempt(block, ae); }
 extern const LaneKernel kAvxLaneKernel;
 constinit const LaneKernel kAvxLaneKernel{&evaluate_avx, &step_avx};
 
-}  // namespace vestra::lanes
+}  // namespace vestra::trajectory::lanes

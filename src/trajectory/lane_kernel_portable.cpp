@@ -2,7 +2,7 @@
 // operations), and the choice of the kernel a run uses.
 #include "trajectory/lane_kernel.hpp"
 
-namespace vestra::lanes {
+namespace vestra::trajectory::lanes {
 
 #if VESTRA_LANE_KERNEL_AVX
 extern const LaneKernel kAvxLaneKernel;  // lane_kernel_avx.cpp, built for AVX
@@ -23,4 +23,4 @@ const LaneKernel* avx_kernel() {
   return nullptr;
 }
 
-}  // namespace vestra::lanes
+}  // namespace vestra::trajectory::lanes

@@ -11,7 +11,7 @@
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
 
-namespace vestra {
+namespace vestra::trajectory {
 namespace {
 
 using lanes::kLanes;
@@ -451,4 +451,4 @@ const LaneKernel& verification_kernel() {
   return kernel;
 }
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

@@ -18,7 +18,7 @@
 #include "trajectory/arc.hpp"
 #include "trajectory/lane_block.hpp"
 
-namespace vestra {
+namespace vestra::trajectory {
 
 // How the side-by-side integration of one arc ended.
 struct LaneOutcome {
@@ -34,4 +34,4 @@ std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, co
 // the portable one elsewhere.
 const lanes::LaneKernel& verification_kernel();
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

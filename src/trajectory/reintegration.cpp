@@ -9,7 +9,7 @@
 #include "trajectory/lanes.hpp"
 #include "trajectory/thrust_arc.hpp"
 
-namespace vestra {
+namespace vestra::trajectory {
 
 const ArcDynamics kFastDynamics{&coast_dy, &LowThrustDyFast, StageSums::kFast};
 const ArcDynamics kLiteralDynamics{&coast_dy, &burn_dy_literal, StageSums::kLiteral};
@@ -253,4 +253,4 @@ bool integrate_arc(const BurningArc& arc, double out[7]) {
   return integrated.reached && !integrated.failure;
 }
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

@@ -32,7 +32,7 @@ bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vecto
 // with status 1. Returns true when all three differences are within their limits.
 bool Judge_rvmf(const double* a, const double* b, int line);
 
-namespace vestra {
+namespace vestra::trajectory {
 
 // Test_LowThrust_RKF78 and CheckBuringArc with the given right-hand sides (façade).
 bool verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics);
@@ -74,4 +74,4 @@ struct ReintegrationOptions {
 // comparison. False when the recorder stopped.
 bool reintegrate(std::span<const ShipClass> ships, const ReintegrationOptions& options, Recorder& recorder);
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

@@ -66,7 +66,7 @@ double V_norm(std::span<const double> v) {
   return std::sqrt(sum);
 }
 
-std::optional<Finding> vestra::thrust_line_failure(const BurningArc& arc, int& num_burns,
+std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc& arc, int& num_burns,
                                                    std::vector<int>& burn_first_lines,
                                                    std::vector<int>& burn_last_lines, Finding* largest) {
   Magnitudes magnitudes(largest);

@@ -23,7 +23,7 @@ double V_norm(std::span<const double> v);
 bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
                         std::vector<int>& burn_last_lines);
 
-namespace vestra {
+namespace vestra::trajectory {
 
 // Test_LowThrustData without ending the run: the same split, and the first
 // failure (ErrorA03 to ErrorA08 or Error401; exit status 0) instead of printing
@@ -32,4 +32,4 @@ namespace vestra {
 std::optional<Finding> thrust_line_failure(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
                                            std::vector<int>& burn_last_lines, Finding* largest = nullptr);
 
-}  // namespace vestra
+}  // namespace vestra::trajectory

@@ -98,15 +98,15 @@ TEST(FleetRule, MaximumIsTruncatedAndCappedWithoutOverflow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mass) + " over " + std::to_string(c.ships));
-    EXPECT_EQ(vestra::max_mining_ships(c.mass, c.ships), c.allowed);
+    EXPECT_EQ(vestra::checks::max_mining_ships(c.mass, c.ships), c.allowed);
   }
   // Just below and from 101 on.
   const double m100 = std::log(50.25) / 0.004;  // x about 100.5
-  EXPECT_EQ(vestra::max_mining_ships(m100, 1), 100);
+  EXPECT_EQ(vestra::checks::max_mining_ships(m100, 1), 100);
   const double m101 = std::log(50.6) / 0.004;  // x about 101.2
-  EXPECT_EQ(vestra::max_mining_ships(m101, 1), 100);
+  EXPECT_EQ(vestra::checks::max_mining_ships(m101, 1), 100);
   const double m99 = std::log(49.9) / 0.004;  // x about 99.8
-  EXPECT_EQ(vestra::max_mining_ships(m99, 1), 99);
+  EXPECT_EQ(vestra::checks::max_mining_ships(m99, 1), 99);
 }
 
 // What the standard stream writes with setw(20), setw(30) and precision 17.
@@ -121,7 +121,7 @@ std::string stream_oracle(const std::vector<StoreDmStruct>& store) {
 TEST(ScoreFile, BytesOfTheExamples) {
   vestra::testing::TempDir dir;
   const auto path = dir / "ScoreData.txt";
-  const auto o = capture([&] { return vestra::write_score_file({{12, 12.5}, {7, 3.3}}, path.c_str()); });
+  const auto o = capture([&] { return vestra::checks::write_score_file({{12, 12.5}, {7, 3.3}}, path.c_str()); });
   EXPECT_TRUE(o.result);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(vestra::testing::read_file(path), "2\n" + std::string(18, ' ') + "12" + std::string(26, ' ') + "12.5\n" +
@@ -138,7 +138,7 @@ TEST(ScoreFile, SameBytesAsTheStreamFormat) {
   };
   vestra::testing::TempDir dir;
   const auto path = dir / "ScoreData.txt";
-  const auto o = capture([&] { return vestra::write_score_file(store, path.c_str()); });
+  const auto o = capture([&] { return vestra::checks::write_score_file(store, path.c_str()); });
   EXPECT_TRUE(o.result);
   EXPECT_EQ(vestra::testing::read_file(path), stream_oracle(store));
 }
@@ -172,7 +172,7 @@ TEST(ScoreFile, AFileThatCannotBeWrittenEndsTheRunWithItsMessage) {
   EXPECT_EQ(opened.exit_status, 0);
 
   const auto missing_folder = capture(
-      [&] { return vestra::write_score_file({{3, 1.0}}, (dir / "no-such-folder" / "ScoreData.txt").c_str()); });
+      [&] { return vestra::checks::write_score_file({{3, 1.0}}, (dir / "no-such-folder" / "ScoreData.txt").c_str()); });
   EXPECT_FALSE(missing_folder.result);
   EXPECT_EQ(missing_folder.out, "");
   EXPECT_FALSE(missing_folder.exit_status.has_value());
@@ -180,7 +180,7 @@ TEST(ScoreFile, AFileThatCannotBeWrittenEndsTheRunWithItsMessage) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   for (const auto& store : {std::vector<StoreDmStruct>{}, std::vector<StoreDmStruct>{{3, 1.0}, {4, 2.0}}}) {
     SCOPED_TRACE(store.size());
-    const auto full = capture([&] { return vestra::write_score_file(store, "/dev/full"); });
+    const auto full = capture([&] { return vestra::checks::write_score_file(store, "/dev/full"); });
     EXPECT_FALSE(full.result);
     EXPECT_EQ(full.out, "");
   }

@@ -99,28 +99,28 @@ bool LargeSample::generated_ = false;
 bool LargeSample::read_ = false;
 
 TEST_F(LargeSample, EveryArcIntegratedSideBySideEndsInTheBitsOfItsIntegrationAlone) {
-  std::vector<vestra::ArcJob> jobs;
+  std::vector<vestra::trajectory::ArcJob> jobs;
   for (const ShipClass& ship : *ships_) {
     for (const BurningArc& arc : ship.arcs) {
-      vestra::ArcJob job;
+      vestra::trajectory::ArcJob job;
       job.arc = &arc;
-      ASSERT_FALSE(vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
+      ASSERT_FALSE(vestra::trajectory::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
       jobs.push_back(std::move(job));
     }
   }
-  std::vector<vestra::ArcIntegration> alone;
+  std::vector<vestra::trajectory::ArcIntegration> alone;
   const auto quiet = vestra::testing::capture([&] {
-    for (const vestra::ArcJob& j : jobs)
-      alone.push_back(vestra::integrate_burns(*j.arc, j.num_burns, j.first_lines, j.last_lines, vestra::kFastDynamics));
+    for (const vestra::trajectory::ArcJob& j : jobs)
+      alone.push_back(vestra::trajectory::integrate_burns(*j.arc, j.num_burns, j.first_lines, j.last_lines, vestra::trajectory::kFastDynamics));
     return true;
   });
   ASSERT_FALSE(quiet.exit_status.has_value()) << quiet.out;
-  std::vector<std::pair<const char*, const vestra::lanes::LaneKernel*>> kernels{
-      {"portable", &vestra::lanes::portable_kernel()}};
-  if (vestra::lanes::avx_kernel() != nullptr) kernels.emplace_back("avx", vestra::lanes::avx_kernel());
+  std::vector<std::pair<const char*, const vestra::trajectory::lanes::LaneKernel*>> kernels{
+      {"portable", &vestra::trajectory::lanes::portable_kernel()}};
+  if (vestra::trajectory::lanes::avx_kernel() != nullptr) kernels.emplace_back("avx", vestra::trajectory::lanes::avx_kernel());
   for (const auto& [name, kernel] : kernels) {
     SCOPED_TRACE(name);
-    const std::vector<vestra::LaneOutcome> outcomes = vestra::integrate_side_by_side(jobs, *kernel);
+    const std::vector<vestra::trajectory::LaneOutcome> outcomes = vestra::trajectory::integrate_side_by_side(jobs, *kernel);
     ASSERT_EQ(outcomes.size(), jobs.size());
     long long differing = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -147,11 +147,11 @@ TEST_F(LargeSample, EveryArcIntegratesToTheSameBitsOnTheFastAndTheLiteralPaths) 
       });
       ASSERT_FALSE(outcome.exit_status.has_value()) << outcome.out;
 
-      vestra::ArcIntegration fast;
-      vestra::ArcIntegration literal;
+      vestra::trajectory::ArcIntegration fast;
+      vestra::trajectory::ArcIntegration literal;
       outcome = vestra::testing::capture([&] {
-        fast = vestra::integrate_burns(arc, num_burns, firsts, lasts, vestra::kFastDynamics);
-        literal = vestra::integrate_burns(arc, num_burns, firsts, lasts, vestra::kLiteralDynamics);
+        fast = vestra::trajectory::integrate_burns(arc, num_burns, firsts, lasts, vestra::trajectory::kFastDynamics);
+        literal = vestra::trajectory::integrate_burns(arc, num_burns, firsts, lasts, vestra::trajectory::kLiteralDynamics);
         return true;
       });
       ASSERT_FALSE(outcome.exit_status.has_value()) << outcome.out;
@@ -182,9 +182,9 @@ TEST_F(LargeSample, EverySolutionValueIsWhatAtofAndAtoiGiveForItsField) {
     const auto& f = lines[i];
     for (std::size_t k = 0; k < f.size(); ++k) {
       if (k < 2) {
-        ASSERT_EQ(vestra::parse_int(f[k]), std::atoi(f[k].c_str())) << "line " << i + 1 << " field " << k + 1;
+        ASSERT_EQ(vestra::input::parse_int(f[k]), std::atoi(f[k].c_str())) << "line " << i + 1 << " field " << k + 1;
       } else {
-        ASSERT_EQ(bits(vestra::parse_real(f[k])), bits(std::atof(f[k].c_str())))
+        ASSERT_EQ(bits(vestra::input::parse_real(f[k])), bits(std::atof(f[k].c_str())))
             << "line " << i + 1 << " field " << k + 1 << ": " << f[k];
       }
     }

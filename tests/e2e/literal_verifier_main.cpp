@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   vestra::VerifyOptions options;
-  options.dynamics = &vestra::kLiteralDynamics;
+  options.dynamics = &vestra::trajectory::kLiteralDynamics;
   options.side_by_side = false;
   return vestra::run_verifier(argc, argv, options);
 }

@@ -12,12 +12,13 @@
 #include "numeric/rkf78.hpp"
 #include "support/support.hpp"
 #include "trajectory/constants.hpp"
+#include "trajectory/epoch.hpp"
 
 namespace {
 
 using Thrust = std::array<double, 3>;
 using State7 = std::array<double, 7>;
-using vestra::mjd_to_tu;
+using vestra::trajectory::mjd_to_tu;
 using vestra::testing::event_line;
 using vestra::testing::join_lines;
 using vestra::testing::SolutionDir;

@@ -15,8 +15,8 @@
 
 namespace {
 
-using vestra::EarthEvent;
-using vestra::classify_earth_event;
+using vestra::input::EarthEvent;
+using vestra::input::classify_earth_event;
 using vestra::testing::event_line;
 using vestra::testing::join_lines;
 using vestra::testing::input::earth_state;

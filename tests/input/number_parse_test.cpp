@@ -40,7 +40,7 @@ TEST(NumberParse, RealsEqualAtofBitForBit) {
       const std::string full = std::string(text) + suffix;
       SCOPED_TRACE(full);
       const double expected = std::atof(full.c_str());
-      EXPECT_EQ(bits(vestra::parse_real(full)), bits(expected));
+      EXPECT_EQ(bits(vestra::input::parse_real(full)), bits(expected));
     }
   }
 }
@@ -48,28 +48,28 @@ TEST(NumberParse, RealsEqualAtofBitForBit) {
 TEST(NumberParse, RealsStopAtTheEndOfTheView) {
   // The view ends inside a longer text: nothing after it may be read.
   const std::string text = "12345e2";
-  EXPECT_EQ(vestra::parse_real(std::string_view(text).substr(0, 3)), 123.0);
-  EXPECT_EQ(vestra::parse_real(std::string_view(text).substr(0, 6)), 12345.0);
+  EXPECT_EQ(vestra::input::parse_real(std::string_view(text).substr(0, 3)), 123.0);
+  EXPECT_EQ(vestra::input::parse_real(std::string_view(text).substr(0, 6)), 12345.0);
   const std::string hex = "0x1p3";
-  EXPECT_EQ(vestra::parse_real(std::string_view(hex).substr(0, 4)), 1.0);  // "0x1p": the exponent is incomplete
+  EXPECT_EQ(vestra::input::parse_real(std::string_view(hex).substr(0, 4)), 1.0);  // "0x1p": the exponent is incomplete
   const std::string inf = "infinity";
-  EXPECT_TRUE(std::isinf(vestra::parse_real(std::string_view(inf).substr(0, 5))));
+  EXPECT_TRUE(std::isinf(vestra::input::parse_real(std::string_view(inf).substr(0, 5))));
 }
 
 TEST(NumberParse, ExamplesOfTheFileFormat) {
-  EXPECT_EQ(vestra::parse_real("1e3"), 1000.0);
-  EXPECT_EQ(vestra::parse_real("12abc"), 12.0);
-  EXPECT_EQ(vestra::parse_real("abc"), 0.0);
-  EXPECT_EQ(vestra::parse_real("0x1p3"), 8.0);
-  EXPECT_EQ(vestra::parse_real("1e-400"), 0.0);
-  EXPECT_EQ(vestra::parse_real("1e400"), HUGE_VAL);
-  EXPECT_TRUE(std::isnan(vestra::parse_real("nan")));
-  EXPECT_EQ(vestra::parse_int("1e3"), 1);
-  EXPECT_EQ(vestra::parse_int("12.9"), 12);
-  EXPECT_EQ(vestra::parse_int("-3.5"), -3);
-  EXPECT_EQ(vestra::parse_int("0x10"), 0);
-  EXPECT_EQ(vestra::parse_int("ROOT"), 0);
-  EXPECT_EQ(vestra::parse_int("12abc"), 12);
+  EXPECT_EQ(vestra::input::parse_real("1e3"), 1000.0);
+  EXPECT_EQ(vestra::input::parse_real("12abc"), 12.0);
+  EXPECT_EQ(vestra::input::parse_real("abc"), 0.0);
+  EXPECT_EQ(vestra::input::parse_real("0x1p3"), 8.0);
+  EXPECT_EQ(vestra::input::parse_real("1e-400"), 0.0);
+  EXPECT_EQ(vestra::input::parse_real("1e400"), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(vestra::input::parse_real("nan")));
+  EXPECT_EQ(vestra::input::parse_int("1e3"), 1);
+  EXPECT_EQ(vestra::input::parse_int("12.9"), 12);
+  EXPECT_EQ(vestra::input::parse_int("-3.5"), -3);
+  EXPECT_EQ(vestra::input::parse_int("0x10"), 0);
+  EXPECT_EQ(vestra::input::parse_int("ROOT"), 0);
+  EXPECT_EQ(vestra::input::parse_int("12abc"), 12);
 }
 
 // Integers inside the 32-bit range: exactly atoi.
@@ -83,7 +83,7 @@ const char* const kIntTexts[] = {
 TEST(NumberParse, IntegersEqualAtoiInsideTheRange) {
   for (const char* text : kIntTexts) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(vestra::parse_int(text), std::atoi(text));
+    EXPECT_EQ(vestra::input::parse_int(text), std::atoi(text));
   }
 }
 
@@ -99,7 +99,7 @@ TEST(NumberParse, IntegersSaturateAtThe32BitLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(vestra::parse_int(c.text), c.expected);
+    EXPECT_EQ(vestra::input::parse_int(c.text), c.expected);
   }
 }
 
@@ -119,7 +119,7 @@ TEST(NumberParse, CatalogueTokensMustBeWholeDecimalNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
     double v = -7.0;
-    EXPECT_EQ(vestra::parse_decimal_token(c.token, v), c.ok);
+    EXPECT_EQ(vestra::input::parse_decimal_token(c.token, v), c.ok);
     if (c.ok) {
       EXPECT_EQ(bits(v), bits(c.value));
       EXPECT_EQ(bits(v), bits(std::atof(c.token)));
@@ -129,7 +129,7 @@ TEST(NumberParse, CatalogueTokensMustBeWholeDecimalNumbers) {
   for (const char* token : {"nan", "-nan", "inf", "-inf", "infinity", "nan(1)"}) {
     SCOPED_TRACE(token);
     double v = 0.0;
-    EXPECT_FALSE(vestra::parse_decimal_token(token, v));
+    EXPECT_FALSE(vestra::input::parse_decimal_token(token, v));
   }
 }
 

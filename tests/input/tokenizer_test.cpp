@@ -41,7 +41,7 @@ TEST(Split, RunsOfDelimitersAndTheRootToken) {
 
 Tokens line_fields(const std::string& line) {
   std::string_view f[16];
-  const int n = vestra::tokenize_line(vestra::trim_view(line), f, 16);
+  const int n = vestra::input::tokenize_line(vestra::input::trim_view(line), f, 16);
   Tokens out;
   for (int i = 0; i < n && i < 16; ++i) out.emplace_back(f[i]);
   EXPECT_LE(n, 16);
@@ -74,7 +74,7 @@ TEST(TokenizeLine, TabsThenSpaces) {
 
 TEST(TokenizeLine, CountsFieldsBeyondTheCapacity) {
   std::string_view f[2];
-  EXPECT_EQ(vestra::tokenize_line("a b c d", f, 2), 4);
+  EXPECT_EQ(vestra::input::tokenize_line("a b c d", f, 2), 4);
   EXPECT_EQ(f[0], "a");
   EXPECT_EQ(f[1], "b");
 }
@@ -95,9 +95,9 @@ TEST(TokenizeLine, EqualsSplittingAtTabsThenSpaces) {
       for (const auto& token : split(piece, " ")) expected.push_back(token);
     }
     std::string_view f[64];
-    const int count = vestra::tokenize_line(text, f, 64);
+    const int count = vestra::input::tokenize_line(text, f, 64);
     if (text.find('\0') != std::string::npos) {
-      ASSERT_EQ(count, vestra::kNulLine);  // a NUL byte anywhere: no fields
+      ASSERT_EQ(count, vestra::input::kNulLine);  // a NUL byte anywhere: no fields
       continue;
     }
     ASSERT_EQ(count, static_cast<int>(expected.size()));
@@ -119,10 +119,10 @@ TEST(Trim, RemovesTheSixWhitespaceCharactersAtBothEnds) {
     std::vector<char> destination(c.source.size() + 1, '#');
     trim(c.source.c_str(), destination.data());
     EXPECT_EQ(std::string(destination.data()), c.expected);
-    EXPECT_EQ(std::string(vestra::trim_view(c.source)), c.expected);
+    EXPECT_EQ(std::string(vestra::input::trim_view(c.source)), c.expected);
   }
-  EXPECT_TRUE(vestra::is_blank(" \t\v\f\r"));
-  EXPECT_FALSE(vestra::is_blank(std::string_view(" \0 ", 3)));
+  EXPECT_TRUE(vestra::input::is_blank(" \t\v\f\r"));
+  EXPECT_FALSE(vestra::input::is_blank(std::string_view(" \0 ", 3)));
 }
 
 }  // namespace

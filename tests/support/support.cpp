@@ -252,7 +252,7 @@ RunResult core_run_in(const std::filesystem::path& dir) {
     r.out += line + "\n";
   }
   r.status = 0;
-  r.score = score_file_text(report.score.collections);
+  r.score = checks::score_file_text(report.score.collections);
   return r;
 }
 

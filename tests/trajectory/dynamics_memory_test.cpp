@@ -16,6 +16,7 @@
 
 #include "numeric/rkf78.hpp"
 #include "trajectory/constants.hpp"
+#include "trajectory/epoch.hpp"
 #include "trajectory/dynamics.hpp"
 
 namespace {
@@ -27,17 +28,17 @@ const double kState[7] = {0.9, -0.45, 0.02, 0.4, 0.85, -0.01, 2100.0};
 
 // A burn of n daily points whose thrust turns with the given period (days).
 std::vector<double> daily_burn(int n, double start_mjd, double period, double scale) {
-  std::vector<double> p(vestra::burn_parameter_size(n));
+  std::vector<double> p(vestra::trajectory::burn_parameter_size(n));
   p[0] = 7.0;
   p[1] = n;
   for (int k = 0; k < n; ++k) {
     const double a = 2.0 * 3.141592653589793 * k / period;
-    p[2 + k] = vestra::mjd_to_tu(start_mjd + k);
+    p[2 + k] = vestra::trajectory::mjd_to_tu(start_mjd + k);
     p[2 + n + k] = scale * std::cos(a);
     p[2 + 2 * n + k] = scale * std::sin(a);
     p[2 + 3 * n + k] = 0.01 * scale;
   }
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   return p;
 }
 
@@ -48,7 +49,7 @@ Dx eval(DynFn f, double t, const double* p) {
 }
 
 void expect_same(double t, const std::vector<double>& p) {
-  const Dx fast = eval(&vestra::LowThrustDyFast, t, p.data());
+  const Dx fast = eval(&vestra::trajectory::LowThrustDyFast, t, p.data());
   const Dx literal = eval(&LowThrustDy, t, p.data());
   for (int i = 0; i < 7; ++i) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[i]), std::bit_cast<std::uint64_t>(literal[i]))
@@ -108,17 +109,17 @@ TEST(BurnMemory, ATableChangedAndMarkedAgainIsEvaluatedAnew) {
   // A few epochs just evaluated, so that they are remembered.
   const std::vector<double> recent(ts.end() - 6, ts.end());
   std::vector<Dx> before;
-  for (double t : recent) before.push_back(eval(&vestra::LowThrustDyFast, t, p.data()));
+  for (double t : recent) before.push_back(eval(&vestra::trajectory::LowThrustDyFast, t, p.data()));
   // New thrust at the same address, then the mark the integration makes for
   // every burn it starts: the same epochs at once give the new thrust.
   for (int k = 0; k < n; ++k) {
     p[2 + n + k] = -0.5 * p[2 + n + k];
     p[2 + 3 * n + k] = 0.2;
   }
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   for (std::size_t k = 0; k < recent.size(); ++k) {
     expect_same(recent[k], p);
-    EXPECT_NE(eval(&vestra::LowThrustDyFast, recent[k], p.data())[3], before[k][3]);
+    EXPECT_NE(eval(&vestra::trajectory::LowThrustDyFast, recent[k], p.data())[3], before[k][3]);
   }
   for (double t : ts) expect_same(t, p);
   // And a table of other epochs and another length at the same address.
@@ -126,7 +127,7 @@ TEST(BurnMemory, ATableChangedAndMarkedAgainIsEvaluatedAnew) {
   const std::vector<double> qts = stage_epochs(q[2], q[2 + 39], rng);
   for (double t : qts) expect_same(t, q);
   std::copy(q.begin(), q.end(), p.begin());
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   for (double t : qts) expect_same(t, p);
 }
 

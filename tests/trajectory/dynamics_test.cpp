@@ -30,7 +30,7 @@ std::vector<double> burn(double marker, const std::vector<double>& epochs,
                          const std::vector<double>& tx, const std::vector<double>& ty,
                          const std::vector<double>& tz) {
   const int n = static_cast<int>(epochs.size());
-  std::vector<double> p(vestra::burn_parameter_size(n), -12345.0);
+  std::vector<double> p(vestra::trajectory::burn_parameter_size(n), -12345.0);
   p[0] = marker;
   p[1] = n;
   for (int i = 0; i < n; ++i) {
@@ -39,7 +39,7 @@ std::vector<double> burn(double marker, const std::vector<double>& epochs,
     p[2 + 2 * n + i] = ty[i];
     p[2 + 3 * n + i] = tz[i];
   }
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   return p;
 }
 
@@ -125,7 +125,7 @@ TEST(LowThrustDy, ZeroThrustEqualsTheCoast) {
     const std::vector<double> p = burn(0.0, unit_epochs(n), zero, zero, zero);
     for (double t : {-1.0, 0.0, 0.5, 2.0, 30.0}) {
       const Dx coast = eval(&TwoBodyDy, t, kState, p1);
-      for (DynFn f : {&LowThrustDy, &vestra::LowThrustDyFast}) {
+      for (DynFn f : {&LowThrustDy, &vestra::trajectory::LowThrustDyFast}) {
         const Dx dx = eval(f, t, kState, p.data());
         for (int i = 0; i < 6; ++i) EXPECT_EQ(dx[i], coast[i]) << i;
         EXPECT_EQ(dx[6], 0.0);
@@ -154,7 +154,7 @@ TEST(LowThrustDy, ThrustAboveTheLimitIsClipped) {
              constant_profile(c.n, c.tz));
     const double T = std::sqrt((c.tx * c.tx + c.ty * c.ty) + c.tz * c.tz);
     const double clipped[3] = {(c.tx * 0.6) / T, (c.ty * 0.6) / T, (c.tz * 0.6) / T};
-    for (DynFn f : {&LowThrustDy, &vestra::LowThrustDyFast}) {
+    for (DynFn f : {&LowThrustDy, &vestra::trajectory::LowThrustDyFast}) {
       const Dx dx = eval(f, c.t, kState, p.data());
       const double r = std::sqrt((kState[0] * kState[0] + kState[1] * kState[1]) + kState[2] * kState[2]);
       for (int i = 0; i < 3; ++i) {
@@ -215,8 +215,8 @@ TEST(LowThrustDy, NoProfilePointGivesNaN) {
   for (double count : {0.0, -3.0, 0.5, kNaN}) {
     SCOPED_TRACE(count);
     std::vector<double> p = {3.0, count, 0.0, 0.0, 0.0, 0.0, 0.0};
-    vestra::mark_burn_table(p.data());
-    for (DynFn f : {&LowThrustDy, &vestra::LowThrustDyFast}) {
+    vestra::trajectory::mark_burn_table(p.data());
+    for (DynFn f : {&LowThrustDy, &vestra::trajectory::LowThrustDyFast}) {
       const auto outcome = vestra::testing::capture([&] {
         const Dx dx = eval(f, 0.0, kState, p.data());
         for (double v : dx) EXPECT_TRUE(std::isnan(v));
@@ -242,7 +242,7 @@ TEST(SunDistance, ExactlyTheLimitPasses) {
                                {0.0, -0.3, 0.0, 0.0, 1.0, 0.0, 100.0},
                                {0.0, 0.0, 0.3, 0.0, 1.0, 0.0, 100.0}};
   for (const auto& x : states) {
-    for (DynFn f : {&TwoBodyDy, &LowThrustDy, &vestra::LowThrustDyFast}) {
+    for (DynFn f : {&TwoBodyDy, &LowThrustDy, &vestra::trajectory::LowThrustDyFast}) {
       const auto outcome = vestra::testing::capture([&] {
         eval(f, 2.5, x, p.data());
         return true;
@@ -257,7 +257,7 @@ TEST(SunDistance, StateThatIsNotANumberIsNotCloser) {
   const double x[7] = {kNaN, 0.0, 0.0, 0.0, 1.0, 0.0, 100.0};
   const std::vector<double> p = burn(10.0, unit_epochs(6), constant_profile(6, 0.1),
                                      constant_profile(6, 0.0), constant_profile(6, 0.0));
-  for (DynFn f : {&TwoBodyDy, &LowThrustDy, &vestra::LowThrustDyFast}) {
+  for (DynFn f : {&TwoBodyDy, &LowThrustDy, &vestra::trajectory::LowThrustDyFast}) {
     const auto outcome = vestra::testing::capture([&] {
       const Dx dx = eval(f, 2.5, x, p.data());
       EXPECT_TRUE(std::isnan(dx[3]));
@@ -312,11 +312,11 @@ TEST(SunDistance, BurnFailureNamesTheBracketingProfileLines) {
     EXPECT_EQ(*outcome.exit_status, 1);
     EXPECT_EQ(outcome.out, error101(c.a, c.b));
     // The right-hand sides of the re-integration say the same as data.
-    for (DynFn f : {&vestra::burn_dy_literal, &vestra::LowThrustDyFast}) {
+    for (DynFn f : {&vestra::trajectory::burn_dy_literal, &vestra::trajectory::LowThrustDyFast}) {
       try {
         eval(f, c.t, x, p.data());
         ADD_FAILURE() << "no violation";
-      } catch (const vestra::SunDistanceViolation& v) {
+      } catch (const vestra::trajectory::SunDistanceViolation& v) {
         EXPECT_EQ(v.first_line, c.a);
         EXPECT_EQ(v.second_line, c.b);
         EXPECT_LT(v.distance, 0.3);
@@ -328,8 +328,8 @@ TEST(SunDistance, BurnFailureNamesTheBracketingProfileLines) {
 // ---- the marked table and the fast window ----
 
 TEST(BurnTable, SizeAndMark) {
-  EXPECT_EQ(vestra::burn_parameter_size(1), 7u);
-  EXPECT_EQ(vestra::burn_parameter_size(3000), 12003u);
+  EXPECT_EQ(vestra::trajectory::burn_parameter_size(1), 7u);
+  EXPECT_EQ(vestra::trajectory::burn_parameter_size(3000), 12003u);
   struct Case {
     const char* name;
     std::vector<double> epochs;
@@ -481,18 +481,18 @@ TEST(FastWindow, BitIdenticalToTheScanOnRandomTables) {
           SCOPED_TRACE(testing::Message() << "n " << n << " kind " << static_cast<int>(kind)
                                           << " t " << t);
           const int scanned = vestra::LagWindowStart(std::span<const double>(e), 3, t);
-          EXPECT_EQ(vestra::burn_window_start(t, p.data()), scanned);
+          EXPECT_EQ(vestra::trajectory::burn_window_start(t, p.data()), scanned);
           if (ascending_finite && n > 4) {
             // From any guess, and from the interval the scan straddles.
             for (int guess : {0, n - 2, static_cast<int>(rng() % static_cast<unsigned>(n - 1)), scanned + 1,
                               std::min(scanned + 2, n - 2)}) {
               int interval = guess;
-              EXPECT_EQ(vestra::burn_window_start(t, p.data(), interval), scanned) << "guess " << guess;
-              EXPECT_EQ(vestra::burn_window::window_start_on_ascending(t, p.data(), n, guess), scanned)
+              EXPECT_EQ(vestra::trajectory::burn_window_start(t, p.data(), interval), scanned) << "guess " << guess;
+              EXPECT_EQ(vestra::trajectory::burn_window::window_start_on_ascending(t, p.data(), n, guess), scanned)
                   << "guess " << guess;
             }
           }
-          expect_bits(eval(&vestra::LowThrustDyFast, t, kState, p.data()),
+          expect_bits(eval(&vestra::trajectory::LowThrustDyFast, t, kState, p.data()),
                       eval(&LowThrustDy, t, kState, p.data()));
           ++compared;
         }
@@ -516,13 +516,13 @@ TEST(FastWindow, UnderflowingProductsPickTheScannedWindow) {
     SCOPED_TRACE(t);
     // The scan takes the first interval: every product is 0.
     EXPECT_EQ(vestra::LagWindowStart(std::span<const double>(e), 3, t), 0);
-    EXPECT_EQ(vestra::burn_window_start(t, p.data()), 0);
-    expect_bits(eval(&vestra::LowThrustDyFast, t, kState, p.data()),
+    EXPECT_EQ(vestra::trajectory::burn_window_start(t, p.data()), 0);
+    expect_bits(eval(&vestra::trajectory::LowThrustDyFast, t, kState, p.data()),
                 eval(&LowThrustDy, t, kState, p.data()));
   }
   // Further out the products are subnormal, not zero: the last window.
   EXPECT_EQ(vestra::LagWindowStart(std::span<const double>(e), 3, 1e-160), n - 4);
-  expect_bits(eval(&vestra::LowThrustDyFast, 1e-160, kState, p.data()),
+  expect_bits(eval(&vestra::trajectory::LowThrustDyFast, 1e-160, kState, p.data()),
               eval(&LowThrustDy, 1e-160, kState, p.data()));
   // A start at 0: a t one subnormal before it is still in the first window
   // while a t far before it takes the last window.
@@ -532,7 +532,7 @@ TEST(FastWindow, UnderflowingProductsPickTheScannedWindow) {
   EXPECT_EQ(vestra::LagWindowStart(std::span<const double>(e2), 3, -kDenorm), 0);
   EXPECT_EQ(vestra::LagWindowStart(std::span<const double>(e2), 3, -1e-300), 2);
   for (double t : {-kDenorm, -1e-300, -0.0}) {
-    expect_bits(eval(&vestra::LowThrustDyFast, t, kState, p2.data()),
+    expect_bits(eval(&vestra::trajectory::LowThrustDyFast, t, kState, p2.data()),
                 eval(&LowThrustDy, t, kState, p2.data()));
   }
 }
@@ -545,12 +545,12 @@ TEST(FastWindow, OverflowingDifferencesPickTheScannedWindow) {
   const std::vector<double> p = burn(0.0, e, tx, zero, zero);
   ASSERT_EQ(p[4 * 6 + 2], 1.0);
   EXPECT_EQ(vestra::LagWindowStart(std::span<const double>(e), 3, -1e308), 2);
-  EXPECT_EQ(vestra::burn_window_start(-1e308, p.data()), 2);
+  EXPECT_EQ(vestra::trajectory::burn_window_start(-1e308, p.data()), 2);
   for (double t : {-1e308, 1e308, 0.0, 1.5e308}) {
     SCOPED_TRACE(t);
-    EXPECT_EQ(vestra::burn_window_start(t, p.data()),
+    EXPECT_EQ(vestra::trajectory::burn_window_start(t, p.data()),
               vestra::LagWindowStart(std::span<const double>(e), 3, t));
-    expect_bits(eval(&vestra::LowThrustDyFast, t, kState, p.data()),
+    expect_bits(eval(&vestra::trajectory::LowThrustDyFast, t, kState, p.data()),
                 eval(&LowThrustDy, t, kState, p.data()));
   }
 }

@@ -24,8 +24,8 @@
 namespace {
 
 using namespace vestra::testing::arcs;
-using vestra::lanes::LaneBlock;
-using vestra::lanes::LaneKernel;
+using vestra::trajectory::lanes::LaneBlock;
+using vestra::trajectory::lanes::LaneKernel;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -35,29 +35,29 @@ struct NamedKernel {
 };
 
 std::vector<NamedKernel> kernels() {
-  std::vector<NamedKernel> k{{"portable", &vestra::lanes::portable_kernel()}};
-  if (vestra::lanes::avx_kernel() != nullptr) k.push_back({"avx", vestra::lanes::avx_kernel()});
+  std::vector<NamedKernel> k{{"portable", &vestra::trajectory::lanes::portable_kernel()}};
+  if (vestra::trajectory::lanes::avx_kernel() != nullptr) k.push_back({"avx", vestra::trajectory::lanes::avx_kernel()});
   return k;
 }
 
-vestra::ArcJob job_of(const BurningArc& arc) {
-  vestra::ArcJob job;
+vestra::trajectory::ArcJob job_of(const BurningArc& arc) {
+  vestra::trajectory::ArcJob job;
   job.arc = &arc;
-  EXPECT_FALSE(vestra::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
+  EXPECT_FALSE(vestra::trajectory::thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines).has_value());
   return job;
 }
 
 // The one-at-a-time integration of a job, and whether it ran without a message.
 struct Single {
-  vestra::ArcIntegration integration;
+  vestra::trajectory::ArcIntegration integration;
   bool quiet = false;
 };
 
-Single integrate_alone(const vestra::ArcJob& job) {
+Single integrate_alone(const vestra::trajectory::ArcJob& job) {
   Single s;
   const auto o = vestra::testing::capture([&] {
-    s.integration = vestra::integrate_burns(*job.arc, job.num_burns, job.first_lines, job.last_lines,
-                                            vestra::kFastDynamics);
+    s.integration = vestra::trajectory::integrate_burns(*job.arc, job.num_burns, job.first_lines, job.last_lines,
+                                            vestra::trajectory::kFastDynamics);
     return true;
   });
   s.quiet = !o.exit_status.has_value() && o.out.empty();
@@ -107,14 +107,14 @@ std::vector<BurningArc> plain_arcs() {
 
 TEST(SideBySide, EveryPlainArcEndsInTheBitsOfTheOneAtATimePath) {
   const std::vector<BurningArc> arcs = plain_arcs();
-  std::vector<vestra::ArcJob> jobs;
+  std::vector<vestra::trajectory::ArcJob> jobs;
   for (const BurningArc& arc : arcs) jobs.push_back(job_of(arc));
   // More jobs than lanes, not a multiple of four, in two orders.
-  std::vector<vestra::ArcJob> reversed(jobs.rbegin(), jobs.rend());
+  std::vector<vestra::trajectory::ArcJob> reversed(jobs.rbegin(), jobs.rend());
   for (const NamedKernel& k : kernels()) {
     SCOPED_TRACE(k.name);
     for (const auto* list : {&jobs, &reversed}) {
-      const auto outcomes = vestra::integrate_side_by_side(*list, *k.kernel);
+      const auto outcomes = vestra::trajectory::integrate_side_by_side(*list, *k.kernel);
       ASSERT_EQ(outcomes.size(), list->size());
       for (std::size_t i = 0; i < list->size(); ++i) {
         SCOPED_TRACE("arc ending on line " + std::to_string((*list)[i].arc->state_end.line + 1));
@@ -163,7 +163,7 @@ TEST(SideBySide, ArcsThatLeaveThePlainCourseAreHandedBackAndTheOthersStayExact) 
                               {E + 2.0, {0.0, 0.3, 0.0}}, {E + 2.0, kZero}},
                              E + 4.0));
   // Interleaved with the plain arcs, so that lanes hand back while others run.
-  std::vector<vestra::ArcJob> jobs;
+  std::vector<vestra::trajectory::ArcJob> jobs;
   std::vector<bool> expect_plain;
   for (std::size_t i = 0; i < plain; ++i) {
     jobs.push_back(job_of(arcs[i]));
@@ -175,7 +175,7 @@ TEST(SideBySide, ArcsThatLeaveThePlainCourseAreHandedBackAndTheOthersStayExact) 
   }
   for (const NamedKernel& k : kernels()) {
     SCOPED_TRACE(k.name);
-    const auto outcomes = vestra::integrate_side_by_side(jobs, *k.kernel);
+    const auto outcomes = vestra::trajectory::integrate_side_by_side(jobs, *k.kernel);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       SCOPED_TRACE("arc ending on line " + std::to_string(jobs[i].arc->state_end.line + 1));
       EXPECT_EQ(outcomes[i].plain, expect_plain[i]);
@@ -249,7 +249,7 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto alone = vestra::testing::capture([&] {
-      for (const ShipClass& ship : c.ships) vestra::verify_ship_arcs(ship, vestra::kFastDynamics);
+      for (const ShipClass& ship : c.ships) vestra::trajectory::verify_ship_arcs(ship, vestra::trajectory::kFastDynamics);
       return true;
     });
     const auto whole = vestra::testing::capture([&] { return CheckBuringArc(c.ships); });
@@ -261,9 +261,9 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
     // side by side as one at a time.
     auto measured = [&](bool side_by_side) {
       vestra::Recorder recorder(vestra::Mode::kAll, true);
-      vestra::ReintegrationOptions options;
+      vestra::trajectory::ReintegrationOptions options;
       options.side_by_side = side_by_side;
-      vestra::reintegrate(c.ships, options, recorder);
+      vestra::trajectory::reintegrate(c.ships, options, recorder);
       std::string out;
       for (const vestra::Finding& f : recorder.checks()) {
         char buf[160];
@@ -286,9 +286,9 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
 LaneBlock random_block(std::mt19937_64& rng, std::vector<double>& profiles) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   constexpr int kPoints = 12;
-  profiles.assign(static_cast<std::size_t>(vestra::lanes::kLanes * 4 * kPoints), 0.0);
+  profiles.assign(static_cast<std::size_t>(vestra::trajectory::lanes::kLanes * 4 * kPoints), 0.0);
   LaneBlock b{};
-  for (int l = 0; l < vestra::lanes::kLanes; ++l) {
+  for (int l = 0; l < vestra::trajectory::lanes::kLanes; ++l) {
     const double r[3] = {1.0 + 0.5 * u(rng), 0.5 * u(rng), 0.1 * u(rng)};
     for (int c = 0; c < 3; ++c) {
       b.y0[c][l] = r[c];
@@ -308,7 +308,7 @@ LaneBlock random_block(std::mt19937_64& rng, std::vector<double>& profiles) {
     }
     b.profile[l] = profile;
     b.points[l] = kPoints;
-    for (int s = 0; s < vestra::lanes::kStages; ++s) {
+    for (int s = 0; s < vestra::trajectory::lanes::kStages; ++s) {
       b.epoch[s][l] = t0 + RK::RKF78Coefficients::RKFa[s] * b.h[l];
       b.window_start[s][l] = static_cast<int>(rng() % (kPoints - 3));
       for (int i = 0; i < 3; ++i) b.thrust[s][i][l] = 0.6 * u(rng);
@@ -321,7 +321,7 @@ LaneBlock random_block(std::mt19937_64& rng, std::vector<double>& profiles) {
 }
 
 TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
-  if (vestra::lanes::avx_kernel() == nullptr) GTEST_SKIP() << "the processor has no AVX";
+  if (vestra::trajectory::lanes::avx_kernel() == nullptr) GTEST_SKIP() << "the processor has no AVX";
   std::mt19937_64 rng(20261218);
   for (int trial = 0; trial < 200; ++trial) {
     SCOPED_TRACE(trial);
@@ -329,10 +329,10 @@ TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
     LaneBlock a = random_block(rng, profiles);
     a.all_repeat = trial % 2;
     LaneBlock b = a;
-    vestra::lanes::portable_kernel().evaluate(a);
-    vestra::lanes::avx_kernel()->evaluate(b);
-    vestra::lanes::portable_kernel().step(a, 2.0);
-    vestra::lanes::avx_kernel()->step(b, 2.0);
+    vestra::trajectory::lanes::portable_kernel().evaluate(a);
+    vestra::trajectory::lanes::avx_kernel()->evaluate(b);
+    vestra::trajectory::lanes::portable_kernel().step(a, 2.0);
+    vestra::trajectory::lanes::avx_kernel()->step(b, 2.0);
     EXPECT_EQ(std::memcmp(a.K, b.K, sizeof a.K), 0);
     EXPECT_EQ(std::memcmp(a.ynew, b.ynew, sizeof a.ynew), 0);
     EXPECT_EQ(std::memcmp(a.quotient, b.quotient, sizeof a.quotient), 0);

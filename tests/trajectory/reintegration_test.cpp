@@ -18,13 +18,14 @@
 #include "support/support.hpp"
 #include "trajectory/arc_fixtures.hpp"
 #include "trajectory/constants.hpp"
+#include "trajectory/epoch.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/thrust_arc.hpp"
 
 namespace {
 
 using namespace vestra::testing::arcs;
-using vestra::mjd_to_tu;
+using vestra::trajectory::mjd_to_tu;
 using vestra::trajectory::kAU;
 using vestra::trajectory::kVU;
 
@@ -54,14 +55,14 @@ State7 file_units(const State7& x) {
 // The burn table of profile lines first .. last (record positions), marked.
 std::vector<double> burn_table(const BurningArc& arc, int first, int last, int marker) {
   const int n = last - first + 1;
-  std::vector<double> p(vestra::burn_parameter_size(n));
+  std::vector<double> p(vestra::trajectory::burn_parameter_size(n));
   p[0] = marker;
   p[1] = n;
   for (int k = 0; k < n; ++k) {
     p[2 + k] = mjd_to_tu(arc.thrust_epochs[first + k]);
     for (int c = 0; c < 3; ++c) p[(c + 1) * n + 2 + k] = arc.thrust[first + k][c];
   }
-  vestra::mark_burn_table(p.data());
+  vestra::trajectory::mark_burn_table(p.data());
   return p;
 }
 
@@ -100,9 +101,9 @@ Burns burns_of(const BurningArc& arc) {
   return b;
 }
 
-vestra::ArcIntegration integrate(const BurningArc& arc, const vestra::ArcDynamics& dynamics = vestra::kFastDynamics) {
+vestra::trajectory::ArcIntegration integrate(const BurningArc& arc, const vestra::trajectory::ArcDynamics& dynamics = vestra::trajectory::kFastDynamics) {
   const Burns b = burns_of(arc);
-  return vestra::integrate_burns(arc, b.num, b.firsts, b.lasts, dynamics);
+  return vestra::trajectory::integrate_burns(arc, b.num, b.firsts, b.lasts, dynamics);
 }
 
 vestra::testing::Outcome verify(const BurningArc& arc) {
@@ -113,7 +114,7 @@ vestra::testing::Outcome verify(const BurningArc& arc) {
   });
 }
 
-State7 state_of(const vestra::ArcIntegration& r) {
+State7 state_of(const vestra::trajectory::ArcIntegration& r) {
   State7 s;
   for (int k = 0; k < 7; ++k) s[k] = r.state[k];
   return s;
@@ -210,8 +211,8 @@ TEST(Reintegration, TwoBurnsBetweenThreeCoasts) {
   o.coast_to(o.tu(7));
   o.burn(7, 9);
   o.coast_to(o.t_end());
-  const auto fast = integrate(arc, vestra::kFastDynamics);
-  const auto literal = integrate(arc, vestra::kLiteralDynamics);
+  const auto fast = integrate(arc, vestra::trajectory::kFastDynamics);
+  const auto literal = integrate(arc, vestra::trajectory::kLiteralDynamics);
   ASSERT_TRUE(fast.reached);
   expect_bits_equal(state_of(fast), o.result());
   expect_bits_equal(state_of(fast), state_of(literal));
@@ -488,7 +489,7 @@ TEST(Reintegration, BurnThatHitsTheEvaluationLimitFailsError204) {
   // The integrator itself stops at the evaluation limit.
   Oracle o(arc);
   const std::vector<double> p = burn_table(arc, 1, 14000, 101);
-  o.rk.run(&vestra::LowThrustDyFast, o.x.data(), p.data(), o.t, o.tu(14000));
+  o.rk.run(&vestra::trajectory::LowThrustDyFast, o.x.data(), p.data(), o.t, o.tu(14000));
   ASSERT_EQ(o.rk.iflag, 4);
 
   const auto r = integrate(arc);
@@ -508,7 +509,7 @@ TEST(Reintegration, ZeroLengthStepBetweenThrustLinesEndsWithAFailure) {
   const Burns b = burns_of(arc);
   ASSERT_EQ(b.num, 1);
   double out[7];
-  const auto quiet = vestra::testing::capture([&] { return vestra::integrate_arc(arc, out); });
+  const auto quiet = vestra::testing::capture([&] { return vestra::trajectory::integrate_arc(arc, out); });
   ASSERT_FALSE(quiet.exit_status.has_value()) << quiet.out;
   EXPECT_FALSE(quiet.result);
   EXPECT_EQ(quiet.out, "");
@@ -575,7 +576,7 @@ TEST(Reintegration, SeveralHundredDaysOfSmoothlyTurningThrustVerify) {
     RecordProperty("velocity_difference_mps_" + std::to_string(c.days), std::to_string(1000.0 * std::sqrt(dv)));
     set_end(arc, reference);
     expect_passes(arc);
-    expect_bits_equal(state_of(r), state_of(integrate(arc, vestra::kLiteralDynamics)));
+    expect_bits_equal(state_of(r), state_of(integrate(arc, vestra::trajectory::kLiteralDynamics)));
   }
 }
 
@@ -639,7 +640,7 @@ TEST(CheckBuringArc, IntegrateArcGivesTheStateTheVerificationCompares) {
   add_burn(lines, E + 0.5, 6, 0.25, [](int k) { return turning(E + k, 0.4, 30.0); });
   BurningArc arc = make_record(start_state(2, E), lines, E + 9.0);
   double out[7];
-  ASSERT_TRUE(vestra::integrate_arc(arc, out));
+  ASSERT_TRUE(vestra::trajectory::integrate_arc(arc, out));
   const State7 s{out[0], out[1], out[2], out[3], out[4], out[5], out[6]};
   expect_bits_equal(s, state_of(integrate(arc)));
   set_end(arc, s);

@@ -117,7 +117,7 @@ BurningArc make_arc(const StateStruct& start, const std::vector<Burn>& burns, do
 StateStruct integrate_from(const StateStruct& start, const std::vector<Burn>& burns, double end_epoch) {
   const BurningArc arc = make_arc(start, burns, end_epoch);
   double out[7];
-  if (!integrate_arc(arc, out)) {
+  if (!trajectory::integrate_arc(arc, out)) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "the integration from MJD %.6f to MJD %.6f did not reach its end", start.epoch,
                   end_epoch);
