@@ -29,22 +29,6 @@ namespace vestra::input {
 // The field a piece that begins with a delimiter starts with.
 inline constexpr std::string_view kRootField = "ROOT";
 
-// Calls f(token) for each token of text split at the single delimiter d.
-template <class F>
-void for_each_token(std::string_view text, char d, F&& f) {
-  const char* p = text.data();
-  const char* e = p + text.size();
-  if (p == e) return;
-  if (*p == d) f(kRootField);
-  for (;;) {
-    while (p != e && *p == d) ++p;
-    if (p == e) return;
-    const char* start = p;
-    while (p != e && *p != d) ++p;
-    f(std::string_view(start, static_cast<std::size_t>(p - start)));
-  }
-}
-
 // text without its leading and trailing whitespace.
 constexpr std::string_view trim_view(std::string_view text) {
   std::size_t b = 0;
@@ -53,9 +37,6 @@ constexpr std::string_view trim_view(std::string_view text) {
   while (e != b && is_c_space(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
-
-// True when text is empty or every character of it is whitespace.
-constexpr bool is_blank(std::string_view text) { return trim_view(text).empty(); }
 
 // The first space, tab or NUL at or after p, or e. Eight bytes at a time: a
 // byte equal to c makes (x ^ c) zero, and the lowest zero byte of a word v is

@@ -10,6 +10,9 @@
 
 namespace {
 
+// True when text is empty or every character of it is whitespace.
+constexpr bool is_blank(std::string_view text) { return vestra::input::trim_view(text).empty(); }
+
 using Tokens = std::vector<std::string>;
 
 TEST(Split, RunsOfDelimitersAndTheRootToken) {
@@ -121,8 +124,8 @@ TEST(Trim, RemovesTheSixWhitespaceCharactersAtBothEnds) {
     EXPECT_EQ(std::string(destination.data()), c.expected);
     EXPECT_EQ(std::string(vestra::input::trim_view(c.source)), c.expected);
   }
-  EXPECT_TRUE(vestra::input::is_blank(" \t\v\f\r"));
-  EXPECT_FALSE(vestra::input::is_blank(std::string_view(" \0 ", 3)));
+  EXPECT_TRUE(is_blank(" \t\v\f\r"));
+  EXPECT_FALSE(is_blank(std::string_view(" \0 ", 3)));
 }
 
 }  // namespace
