@@ -55,9 +55,7 @@ void finish(Recorder& recorder, Report& report) {
   report.valid = report.findings.empty() && report.skipped.empty();
 }
 
-}  // namespace
-
-Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
+Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned, const VerifyOptions& options) {
   Report report;
   report.mode = options.mode;
   Recorder recorder(options.mode, options.keep_passing);
@@ -83,6 +81,7 @@ Report verify(const Catalogue& catalogue, const Solution& solution, const Verify
   }
   std::vector<ShipClass>& ships = report.ships;
   input::build_ships(file, ships, recorder);
+  if (owned != nullptr) owned->release_values();
   if (recorder.stopped()) {
     finish(recorder, report);
     return report;
@@ -128,6 +127,16 @@ Report verify(const Catalogue& catalogue, const Solution& solution, const Verify
   checks::fleet_rule(score.ships, score.mass_kg, recorder);
   finish(recorder, report);
   return report;
+}
+
+}  // namespace
+
+Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
+  return run(catalogue, solution, nullptr, options);
+}
+
+Report verify(const Catalogue& catalogue, Solution&& solution, const VerifyOptions& options) {
+  return run(catalogue, solution, &solution, options);
 }
 
 }  // namespace vestra

@@ -32,6 +32,10 @@ class Solution {
   const input::SolutionFile& file() const { return file_; }
   const std::vector<Finding>& reading() const { return reading_; }
 
+  // Frees the values read once the ship records hold them (a verification of
+  // a solution it is handed to own does so).
+  void release_values() { std::vector<double>().swap(file_.values); }
+
  private:
   bool opened_ = false;
   input::SolutionFile file_;
@@ -89,5 +93,8 @@ struct Report {
 };
 
 Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options = {});
+// The same for a solution handed over: its values are freed as soon as the
+// ship records hold them, which lowers the peak memory of a large file.
+Report verify(const Catalogue& catalogue, Solution&& solution, const VerifyOptions& options = {});
 
 }  // namespace vestra
