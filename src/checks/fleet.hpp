@@ -7,6 +7,7 @@
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
+// ---- entry points that print their message and end the run (defined in src/facade) ----
 // Sums the counted masses into total_mass, then applies the fleet-size rule;
 // a violation prints Error301 and ends the run with status 3.
 bool Test_MotherShipNum(int num_ships, const std::vector<StoreDmStruct>& store, double& total_mass);

@@ -7,6 +7,7 @@
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
+// ---- entry points that print their message and end the run (defined in src/facade) ----
 // Records every rendezvous per asteroid, judges each pair and gathers the
 // counted collections. Returns false after printing one message.
 bool CheckVisitDm(const std::vector<ShipClass>& ships, int num_ships,

@@ -18,6 +18,7 @@
 #include "input/input_constants.hpp"
 #include "model/finding.hpp"
 
+// ---- entry points that print their message and end the run (defined in src/facade) ----
 // Loads the catalogue; a file that cannot be opened, or that is short or
 // malformed, prints its ErrorA00 line and ends the run with status 1.
 void ReadAsteroidsData(const char* path);

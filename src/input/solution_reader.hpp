@@ -8,6 +8,7 @@
 #include "input/solution_file.hpp"
 #include "model/records.hpp"
 
+// ---- entry points that print their message and end the run (defined in src/facade) ----
 // Reads and checks the solution file and builds one ShipClass per ship.
 // Returns false after printing one message; a file that cannot be opened
 // prints ErrorA01 and ends the run with status 1.

@@ -25,7 +25,8 @@ class LaunchClass {
   StateStruct state_1;
   StateStruct state_2;
 
-  // Launch checks; each prints its one message and returns false on failure.
+  // Launch checks; each prints its one message and returns false on failure
+  // (entry points defined in src/facade over the checks of src/checks).
   bool check_2lines_trm();
   bool check_initialmass();
   bool check_vinf();

@@ -19,6 +19,10 @@
 
 #include <cstddef>
 
+// TwoBodyDy and LowThrustDy print their message and end the run (defined in
+// src/facade); the re-integration runs coast_dy, burn_dy_literal and
+// LowThrustDyFast.
+
 // Coast: dx = (v, -x/r^3, 0).
 void TwoBodyDy(double t, const double* x, double* dx, const double* p);
 

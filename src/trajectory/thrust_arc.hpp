@@ -15,6 +15,7 @@
 // (an empty vector gives 0.0).
 double V_norm(std::span<const double> v);
 
+// ---- entry points that print their message and end the run (defined in src/facade) ----
 // Splits the thrust lines of arc into burns. On entry num_burns is set to 0 and
 // both vectors are emptied (their storage is kept); on return they hold, for
 // every burn in file order, the 0-based file line indices of its opening and of
