@@ -7,11 +7,12 @@ namespace vestra {
 namespace {
 
 void read_into(input::ByteSource source, const input::ReaderLimits& limits, input::SolutionFile& file,
-               std::vector<Finding>& reading) {
+               std::vector<Finding>& reading, std::size_t& left_out) {
   // Every line is checked, whatever the mode of the verifications to come:
   // the first finding is the verifier's, the others are there for a report.
   Recorder recorder(Mode::kAll);
   input::read_lines(source, limits, file, recorder);
+  left_out = recorder.findings_left_out();
   reading = recorder.take_findings();
 }
 
@@ -27,7 +28,7 @@ Solution Solution::load(const std::string& path, const input::ReaderLimits& limi
     return s;
   }
   s.opened_ = true;
-  read_into(input::ByteSource(f), limits, s.file_, s.reading_);
+  read_into(input::ByteSource(f), limits, s.file_, s.reading_, s.reading_left_out_);
   std::fclose(f);
   return s;
 }
@@ -35,7 +36,7 @@ Solution Solution::load(const std::string& path, const input::ReaderLimits& limi
 Solution Solution::from_text(std::string_view text, const input::ReaderLimits& limits) {
   Solution s;
   s.opened_ = true;
-  read_into(input::ByteSource(text), limits, s.file_, s.reading_);
+  read_into(input::ByteSource(text), limits, s.file_, s.reading_, s.reading_left_out_);
   return s;
 }
 

@@ -49,10 +49,12 @@ void gather_mining(const input::SolutionFile& file, const std::vector<DmStructAs
 }
 
 void finish(Recorder& recorder, Report& report) {
+  report.valid = recorder.failures() == 0 && recorder.skipped().empty();
+  report.findings_left_out = recorder.findings_left_out();
+  report.checks_left_out = recorder.checks_left_out();
   report.findings = recorder.take_findings();
   report.checks = recorder.take_checks();
   report.skipped = recorder.take_skipped();
-  report.valid = report.findings.empty() && report.skipped.empty();
 }
 
 Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned, const VerifyOptions& options) {
@@ -64,6 +66,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
   for (const Finding& f : solution.reading()) {
     if (!recorder.record(f)) break;
   }
+  if (!recorder.stopped()) recorder.add_left_out(solution.reading_left_out());
   const input::SolutionFile& file = solution.file();
   if (recorder.stopped()) {
     finish(recorder, report);

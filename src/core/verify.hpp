@@ -31,6 +31,7 @@ class Solution {
   bool opened() const { return opened_; }
   const input::SolutionFile& file() const { return file_; }
   const std::vector<Finding>& reading() const { return reading_; }
+  std::size_t reading_left_out() const { return reading_left_out_; }
 
   // Frees the values read once the ship records hold them (a verification of
   // a solution it is handed to own does so).
@@ -40,6 +41,7 @@ class Solution {
   bool opened_ = false;
   input::SolutionFile file_;
   std::vector<Finding> reading_;
+  std::size_t reading_left_out_ = 0;
 };
 
 struct VerifyOptions {
@@ -80,8 +82,10 @@ struct AsteroidMining {
 struct Report {
   Mode mode = Mode::kFirst;
   bool valid = false;              // every check ran and passed
-  std::vector<Finding> findings;   // the failures, in the verifier's order
-  std::vector<Finding> checks;     // every measured check, passing ones too (keep_passing)
+  std::vector<Finding> findings;   // the failures, in the verifier's order (at most kMaxKeptFindings)
+  std::vector<Finding> checks;     // every measured check, passing ones too (keep_passing; at most kMaxKeptChecks)
+  std::size_t findings_left_out = 0;  // failures past the cap, counted and not kept
+  std::size_t checks_left_out = 0;
   std::vector<Skipped> skipped;    // checks that could not run, and why
   Score score;                     // when valid; otherwise what was counted
   std::vector<ShipClass> ships;    // the ship records with their derived fields

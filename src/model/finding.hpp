@@ -57,6 +57,11 @@ enum class Mode : unsigned char {
   kAll,    // go on wherever the later checks stay well defined
 };
 
+// How many findings and checks one verification keeps at most: past them the
+// checks still run (each once per line, event or arc), and are counted.
+inline constexpr std::size_t kMaxKeptFindings = 10000;
+inline constexpr std::size_t kMaxKeptChecks = 1000000;
+
 class Recorder {
  public:
   explicit Recorder(Mode mode, bool keep_passing = false) : mode_(mode), keep_passing_(keep_passing) {}
@@ -68,12 +73,14 @@ class Recorder {
   // Records an outcome; false when the verification stops here.
   bool record(Finding f) {
     if (f.ship == 0) f.ship = ship_;
-    if (f.passed) {
-      if (keep_passing_) checks_.push_back(f);
-      return true;
+    if (keep_passing_) keep_check(f);
+    if (f.passed) return true;
+    ++failures_;
+    if (findings_.size() < kMaxKeptFindings) {
+      findings_.push_back(f);
+    } else {
+      ++findings_left_out_;
     }
-    if (keep_passing_) checks_.push_back(f);
-    findings_.push_back(f);
     if (mode_ == Mode::kFirst) stopped_ = true;
     return !stopped_;
   }
@@ -96,13 +103,23 @@ class Recorder {
     return record(bounded(id, line, measured, limit, unit, Bound::kAtLeast, measured >= limit));
   }
 
+  // Failures found and left out elsewhere (by the reading of a solution).
+  void add_left_out(std::size_t n) {
+    failures_ += n;
+    findings_left_out_ += n;
+    if (n != 0 && mode_ == Mode::kFirst) stopped_ = true;
+  }
+
   void skip(std::string what, std::string why) { skipped_.push_back(Skipped{std::move(what), std::move(why)}); }
 
   Mode mode() const { return mode_; }
   bool keeps_passing() const { return keep_passing_; }
   bool stopped() const { return stopped_; }
   bool every_violation() const { return mode_ == Mode::kAll; }
-  std::size_t failures() const { return findings_.size(); }
+  // Every failure recorded, kept or not.
+  std::size_t failures() const { return failures_; }
+  std::size_t findings_left_out() const { return findings_left_out_; }
+  std::size_t checks_left_out() const { return checks_left_out_; }
 
   const std::vector<Finding>& findings() const { return findings_; }
   const std::vector<Finding>& checks() const { return checks_; }
@@ -125,10 +142,21 @@ class Recorder {
   }
 
  private:
+  void keep_check(const Finding& f) {
+    if (checks_.size() < kMaxKeptChecks) {
+      checks_.push_back(f);
+    } else {
+      ++checks_left_out_;
+    }
+  }
+
   Mode mode_;
   bool keep_passing_;
   bool stopped_ = false;
   int ship_ = 0;
+  std::size_t failures_ = 0;
+  std::size_t findings_left_out_ = 0;
+  std::size_t checks_left_out_ = 0;
   std::vector<Finding> findings_;
   std::vector<Finding> checks_;
   std::vector<Skipped> skipped_;
