@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "astro/asteroid_table.hpp"
 #include "facade/sink.hpp"
 
 namespace vestra::fuzz {
@@ -80,6 +82,28 @@ inline const std::string& write_input(const std::uint8_t* data, std::size_t size
   if (size) require(std::fwrite(data, 1, size, f) == size, "the input file is written whole");
   require(std::fclose(f) == 0, "the input file is closed");
   return path;
+}
+
+// The catalogue rows of the fuzz targets: the one the end-to-end tests write
+// (deterministic from seed 1) with asteroids 12 to 15 on the Earth's orbit, so
+// that the seed files taken from those tests pass their event checks and reach
+// the later phases.
+inline std::vector<AsteroidRow> synthetic_catalogue_rows() {
+  std::mt19937_64 rng(1);
+  auto uniform = [&rng](double lo, double hi) {
+    const double u = static_cast<double>(rng() >> 11) * 0x1.0p-53;
+    return lo + (hi - lo) * u;
+  };
+  std::vector<AsteroidRow> rows(kAsteroidTableRows);
+  for (AsteroidRow& row : rows) {
+    row = {uniform(10.0, 20.0), uniform(0.9, 3.5),   uniform(0.0, 0.3),  uniform(0.0, 25.0),
+           uniform(0.0, 360.0), uniform(0.0, 360.0), uniform(0.0, 360.0)};
+  }
+  for (int id : {12, 13, 14, 15}) {
+    rows[static_cast<std::size_t>(id - 1)] = {15.0,          149579151.285 / 149597870.691, 0.0165519129162,
+                                              0.004643891555, 198.956406477, 262.9603647, 358.03989947};
+  }
+  return rows;
 }
 
 // Appends the bytes of a value (doubles compared bit for bit, NaN included).
