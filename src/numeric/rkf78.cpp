@@ -151,7 +151,7 @@ void step(vestra::StageSums sums, DerivFn f, const double* y0, const double* par
 
 int integrate(vestra::StageSums sums, DerivFn f, double* y, const double* par, double& t,
               double tout, int n, double relerr, double* abserr, int& iflag, double* work,
-              int maxnfe, FILE* fp) {
+              int maxnfe, FILE* fp, const vestra::StepObserver* observer = nullptr) {
   // Nothing to integrate.
   if (std::fabs(t - tout) < kCoincidence) {
     iflag = 2 * iflag;
@@ -244,6 +244,7 @@ int integrate(vestra::StageSums sums, DerivFn f, double* y, const double* par, d
     for (int k = 0; k < n; ++k) y[k] = ynew[k];
     f(t, y, K, par);
     h = next_step(h, esttol, hmin, hfailed);
+    if (observer != nullptr) observer->accepted(observer->context, output ? tout : t, y, n);
     if (fp != nullptr) {
       write_state(fp, t, y, n);
       ++lines;
@@ -288,8 +289,9 @@ void rkf78_step(StageSums sums, RK::DerivFn f, const double* y0, const double* p
 }
 
 int rkf78(StageSums sums, RK::DerivFn f, double* y, const double* par, double& t, double tout,
-          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp) {
-  return RK::integrate(sums, f, y, par, t, tout, n, relerr, abserr, iflag, work, maxnfe, fp);
+          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp,
+          const StepObserver* observer) {
+  return RK::integrate(sums, f, y, par, t, tout, n, relerr, abserr, iflag, work, maxnfe, fp, observer);
 }
 
 

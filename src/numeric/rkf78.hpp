@@ -81,9 +81,18 @@ enum class StageSums { kFast, kLiteral };
 void rkf78_step(StageSums sums, RK::DerivFn f, const double* y0, const double* par, double t0,
                 double h, double* y, int n, double* K);
 
+// Told of every accepted step: the time it reached (tout for the last step of
+// an integration) and the state there. It only looks: the integration goes on
+// exactly as without it.
+struct StepObserver {
+  void (*accepted)(void* context, double t, const double* y, int n);
+  void* context;
+};
+
 // RK::RKF78 with the stage sums chosen by the caller; the same arguments, the
-// same results.
+// same results; an observer, when given, sees every accepted step.
 int rkf78(StageSums sums, RK::DerivFn f, double* y, const double* par, double& t, double tout,
-          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp);
+          int n, double relerr, double* abserr, int& iflag, double* work, int maxnfe, FILE* fp,
+          const StepObserver* observer = nullptr);
 
 }  // namespace vestra

@@ -31,19 +31,20 @@ inline constexpr double kMetresPerKilometre = 1000.0;
 // The integrator's tolerances and work array, kept for one record.
 class Stretches {
  public:
-  explicit Stretches(StageSums sums) : sums_(sums) {
+  Stretches(StageSums sums, const StepObserver* observer) : sums_(sums), observer_(observer) {
     for (int k = 0; k < kDimension; ++k) abserr_[k] = kAbsErr[k];
   }
 
   // Integrates x from t to tout; true when the integration reached tout.
   bool integrate(RK::DerivFn f, double* x, const double* p, double& t, double tout) {
     int iflag = 1;
-    rkf78(sums_, f, x, p, t, tout, kDimension, kRelErr, abserr_, iflag, work_, kMaxEvaluations, nullptr);
+    rkf78(sums_, f, x, p, t, tout, kDimension, kRelErr, abserr_, iflag, work_, kMaxEvaluations, nullptr, observer_);
     return iflag == 2;
   }
 
  private:
   StageSums sums_;
+  const StepObserver* observer_;
   double abserr_[kDimension];
   double work_[kWorkSize];
 };
@@ -69,11 +70,11 @@ Finding state_error(Id id, long long line, double measured, double limit, Unit u
 
 }  // namespace
 
-ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics) {
+ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics, const StepObserver* observer) {
   using trajectory::kAU;
   using trajectory::kVU;
   const BurningArc& arc = *job.arc;
-  Stretches stretches(dynamics.sums);
+  Stretches stretches(dynamics.sums, observer);
   ArcIntegration result;
   ArcWalk walk(job, burn_table());
 

@@ -52,7 +52,9 @@ bool integrate_arc(const BurningArc& arc, double out[7]);
 // and at Error003, Error004 or Error101, which it returns as its failure.
 ArcIntegration integrate_burns(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                                const std::vector<int>& burn_last_lines, const ArcDynamics& dynamics);
-ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics);
+// An observer, when given, sees every accepted step of every stretch, in
+// canonical units (TU; AU, VU, kg).
+ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics, const StepObserver* observer = nullptr);
 
 // The comparison of an integrated state with the file's (7 values each: km,
 // km/s, kg): Error201 to Error203 for the file line numbered line (as printed).
