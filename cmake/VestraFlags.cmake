@@ -23,10 +23,12 @@ function(vestra_subsystem_library name)
   list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
   if(_sources)
     add_library(${name} STATIC ${_sources})
-    target_link_libraries(${name} PUBLIC vestra_flags ${ARGN})
+    # The build's flags and include folder are the build's own: an installed
+    # library finds its headers under include/vestra (see VestraInstall.cmake).
+    target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:vestra_flags> ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE vestra_flags ${ARGN})
+    target_link_libraries(${name} INTERFACE $<BUILD_INTERFACE:vestra_flags> ${ARGN})
   endif()
 endfunction()
 
