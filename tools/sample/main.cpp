@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sample.hpp"
+#include "vestra/version.hpp"
 
 int main(int argc, char** argv) {
   using namespace vestra::sample;
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << usage();
+    return kStatusOk;
+  }
+  if (options.version) {
+    std::cout << "vestra-sample " << vestra::kVersion << "\n";
     return kStatusOk;
   }
   return run(options, std::cout, std::cerr);

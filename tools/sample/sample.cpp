@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "astro/asteroid_table.hpp"
+#include "report/sample_catalogue.hpp"
 
 namespace vestra::sample {
 
@@ -45,9 +46,11 @@ bool parse_share(const std::string& text, double& value) {
 
 std::string usage() {
   return "Usage: vestra-sample --scenario NAME --out DIR [--seed N] [--ships N] [--years Y] [--thrust-share S]\n"
+         "                     [--force]\n"
          "\n"
-         "Writes DIR/VESTRA_Asteroids_Data.txt (a catalogue of 60000 asteroids) and DIR/Result.txt\n"
-         "(a solution that vestra-verify accepts), deterministically from the seed.\n"
+         "Writes DIR/VESTRA_Asteroids_Data.txt (a synthetic catalogue of 60000 asteroids) and DIR/Result.txt\n"
+         "(a solution that vestra-verify accepts), deterministically from the seed. Files already in DIR\n"
+         "are left alone unless --force is given.\n"
          "\n"
          "Scenarios:\n"
          "  minimal  one ship that launches and stops\n"
@@ -55,33 +58,47 @@ std::string usage() {
          "           collected a year later and unloaded at Earth, a Venus flyby\n"
          "  large    a fleet mostly under thrust for years, with many collections and unloadings\n"
          "\n"
-         "Options:\n"
+         "Options (--opt VALUE or --opt=VALUE):\n"
          "  --seed N          seed of the random choices (default 1)\n"
          "  --ships N         large: number of ships, 1 to 100 (default 36)\n"
          "  --years Y         large: years of flight of each ship, 2 to 14 (default 14)\n"
          "  --thrust-share S  large: share of the days under thrust, 0.05 to 0.95 (default 0.85)\n"
+         "  --force           overwrite the files of an earlier sample in DIR\n"
+         "  --version         the version\n"
          "  --help            this text\n";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
   bool large_option = false;
   for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& a = args[k];
-    if (a == "--help" || a == "-h") {
-      options.help = true;
-      return true;
-    }
+    // --opt=value is --opt value.
+    const std::string& arg = args[k];
+    const std::size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string a = arg.substr(0, eq);
     const bool takes_value = a == "--scenario" || a == "--out" || a == "--seed" || a == "--ships" ||
                              a == "--years" || a == "--thrust-share";
-    if (!takes_value) {
-      error = "unknown option '" + a + "'";
+    const bool flag = a == "--help" || a == "-h" || a == "--version" || a == "--force";
+    if (!takes_value && !flag) {
+      error = "unknown option '" + arg + "'";
       return false;
     }
-    if (k + 1 >= args.size()) {
+    if (flag) {
+      if (eq != std::string::npos) {
+        error = "option " + a + " takes no value";
+        return false;
+      }
+      if (a == "--force") {
+        options.force = true;
+        continue;
+      }
+      (a == "--version" ? options.version : options.help) = true;
+      return true;
+    }
+    if (eq == std::string::npos && k + 1 >= args.size()) {
       error = "option " + a + " needs a value";
       return false;
     }
-    const std::string& v = args[++k];
+    const std::string v = eq == std::string::npos ? args[++k] : arg.substr(eq + 1);
     long long n = 0;
     if (a == "--scenario") {
       options.scenario = v;
@@ -142,7 +159,8 @@ Sample build(const Options& options) {
 void write_catalogue(const std::filesystem::path& file) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (f == nullptr) throw GenerationError{"cannot write " + file.string()};
-  std::fputs("ID H a(AU) e i(deg) Omega(deg) omega(deg) M(deg)\n", f);
+  std::fputs(report::sample_catalogue::kHeader, f);
+  std::fputc('\n', f);
   for (std::size_t k = 0; k < t_eles_asteroids.size(); ++k) {
     const AsteroidRow& r = t_eles_asteroids[k];
     std::fprintf(f, "%zu %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", k + 1, r[0], r[1], r[2], r[3], r[4], r[5],
@@ -162,6 +180,14 @@ void write_solution(const std::filesystem::path& file, const std::vector<Solutio
 }
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
+  // An earlier sample, or the designer's own files, stay unless asked.
+  for (const char* name : {kCatalogueName, kSolutionName}) {
+    std::error_code ec;
+    if (!options.force && std::filesystem::exists(options.out / name, ec)) {
+      err << "vestra-sample: " << (options.out / name).string() << " exists (--force overwrites it)\n";
+      return kStatusFailed;
+    }
+  }
   int status = kStatusOk;
   try {
     const auto start = std::chrono::steady_clock::now();

@@ -17,7 +17,7 @@ inline constexpr char kSolutionName[] = "Result.txt";
 
 // Exit statuses of the command.
 inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusFailed = 1;  // the sample could not be built or written
+inline constexpr int kStatusFailed = 1;  // the sample could not be built or written, or its files exist
 inline constexpr int kStatusUsage = 2;   // unknown option or scenario
 
 struct Options {
@@ -25,7 +25,9 @@ struct Options {
   std::filesystem::path out;
   std::uint64_t seed = 1;
   LargeOptions large;
+  bool force = false;    // overwrite the files of an earlier sample
   bool help = false;
+  bool version = false;
 };
 
 // Reads the arguments (without the program name); on a mistake writes the

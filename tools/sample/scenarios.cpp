@@ -7,6 +7,7 @@
 
 #include "arc_design.hpp"
 #include "astro/asteroid_table.hpp"
+#include "report/sample_catalogue.hpp"
 
 namespace vestra::sample {
 
@@ -148,16 +149,11 @@ bool venus_leg_at(double t_dep, double t_arr, VenusLeg& leg) {
 }  // namespace
 
 void fill_random_catalogue(std::uint64_t seed) {
+  using report::sample_catalogue::kRanges;
   Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x636174616c6f67ull);
   t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
   for (AsteroidRow& row : t_eles_asteroids) {
-    row[0] = rng.uniform(12.0, 19.0);
-    row[1] = rng.uniform(2.1, 3.3);
-    row[2] = rng.uniform(0.0, 0.25);
-    row[3] = rng.uniform(0.0, 20.0);
-    row[4] = rng.uniform(0.0, 360.0);
-    row[5] = rng.uniform(0.0, 360.0);
-    row[6] = rng.uniform(0.0, 360.0);
+    for (std::size_t k = 0; k < row.size(); ++k) row[k] = rng.uniform(kRanges[k].lo, kRanges[k].hi);
   }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// vestra-report's run: the solutions of the command line verified against one
+// loaded catalogue on a fixed pool of threads, reported in the order given.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/options.hpp"
+
+namespace vestra::cli {
+
+// The solution files of the arguments: a folder means the Result.txt inside
+// it; no argument means Result.txt of the working folder.
+std::vector<std::string> solution_files(const std::vector<std::string>& arguments);
+
+// Runs the command; reports go to out, problems to err. Returns the exit status.
+int run(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vestra::cli

@@ -1,0 +1,100 @@
+#include "cli/options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include "report/document.hpp"
+#include "vestra/version.hpp"
+
+namespace vestra::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vestra-report [OPTIONS] [SOLUTION...]\n"
+    "\n"
+    "Verifies solution files as vestra-verify does and reports on them: the verifier's verdict, every\n"
+    "violation with what it measured and its limit, hints on the common traps, the passing checks\n"
+    "closest to their limits, and the score in detail.\n"
+    "\n"
+    "A SOLUTION is a solution file, or a folder that holds a Result.txt; with none, Result.txt of the\n"
+    "working folder. Several solutions are verified against the one catalogue, N at a time, and are\n"
+    "reported in the order given: one line each in text, one JSON document each (JSON Lines).\n"
+    "\n"
+    "Options (--opt VALUE or --opt=VALUE):\n"
+    "  --catalogue FILE  the asteroid catalogue (default: VESTRA_Asteroids_Data.txt of the working folder)\n"
+    "  --json[=FILE]     the JSON document of each solution, one per line: to standard output instead of\n"
+    "                    the text report, or to FILE besides it\n"
+    "  --all             look for every violation (the default)\n"
+    "  --first           stop at the first failure, as vestra-verify does\n"
+    "  -q, --quiet       no text report: the exit status tells\n"
+    "  -j, --jobs N      verify N solutions at a time (default: one per processor)\n"
+    "  --list-codes      print the reference of every message (Markdown) and exit\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every solution is valid\n"
+    "  1  a solution breaks a rule of the problem (whatever vestra-verify's own status)\n"
+    "  2  the command line is wrong\n"
+    "  3  the catalogue or a solution file cannot be read, or the JSON file cannot be written\n"
+    "\n"
+    "The JSON document is described by docs/report.schema.json; docs/ has the file format, every\n"
+    "message, troubleshooting and scripting.\n";
+
+}  // namespace
+
+Command parse_command_line(int argc, const char* const* argv) {
+  Command cmd;
+  Options& o = cmd.options;
+  o.catalogue = report::kDefaultCatalogue;
+
+  // The help is written here; CLI11 reads the options.
+  CLI::App app{"", "vestra-report"};
+  app.set_help_flag();
+  bool help = false;
+  bool version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_option("--catalogue", o.catalogue);
+  // --json alone, or --json=FILE: a value only after '=', as GNU optional arguments.
+  std::string json_target;
+  CLI::Option* json = app.add_flag("--json{-}", json_target);
+  bool first = false;
+  bool all = false;
+  CLI::Option* first_flag = app.add_flag("--first", first);
+  CLI::Option* all_flag = app.add_flag("--all", all);
+  first_flag->excludes(all_flag);
+  app.add_flag("-q,--quiet", o.quiet);
+  app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
+  app.add_flag("--list-codes", o.list_codes);
+  app.add_option("SOLUTION", o.solutions);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = e.what();
+    return cmd;
+  }
+  if (help) {
+    cmd.kind = Command::Kind::kHelp;
+    cmd.text = kUsage;
+    return cmd;
+  }
+  if (version) {
+    cmd.kind = Command::Kind::kVersion;
+    cmd.text = std::string("vestra-report ") + kVersion + "\n";
+    return cmd;
+  }
+  o.json = json->count() > 0;
+  o.json_file = o.json ? json_target : "";
+  if (o.json && o.json_file.empty()) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--json=FILE needs a file name";
+    return cmd;
+  }
+  o.mode = first ? Mode::kFirst : Mode::kAll;
+  return cmd;
+}
+
+}  // namespace vestra::cli

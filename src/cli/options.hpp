@@ -1,0 +1,32 @@
+#pragma once
+// vestra-report's command line.
+
+#include <string>
+#include <vector>
+
+#include "model/finding.hpp"
+
+namespace vestra::cli {
+
+struct Options {
+  std::vector<std::string> solutions;  // files or folders, as given; none means Result.txt
+  std::string catalogue;               // the catalogue file
+  bool json = false;                   // write JSON documents
+  std::string json_file;               // where: "-" for standard output
+  Mode mode = Mode::kAll;
+  bool quiet = false;                  // no text report
+  int jobs = 0;                        // verifications at once; 0: one per processor
+  bool list_codes = false;             // print the message reference instead
+};
+
+// What the command line asks for.
+struct Command {
+  enum class Kind { kRun, kHelp, kVersion, kUsageError } kind = Kind::kRun;
+  Options options;
+  std::string text;  // the help or version text, or the usage error
+};
+
+// Reads the arguments (argv[0] is the program).
+Command parse_command_line(int argc, const char* const* argv);
+
+}  // namespace vestra::cli

@@ -1,0 +1,152 @@
+#include "report/document.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "report/locate.hpp"
+#include "report/message_text.hpp"
+
+namespace vestra::report {
+
+namespace {
+
+// The whole file; false when it cannot be opened or read.
+bool read_whole(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec) text.reserve(static_cast<std::size_t>(size));
+  char buf[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    text.append(buf, n);
+    if (n < sizeof buf) {
+      ok = std::ferror(f) == 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// The first line of a file, without its line break.
+std::string first_line(const std::string& path) {
+  std::string line;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return line;
+  for (int c = std::fgetc(f); c != EOF && c != '\n' && line.size() < 4096; c = std::fgetc(f)) {
+    line += static_cast<char>(c);
+  }
+  std::fclose(f);
+  return line;
+}
+
+Verdict verdict_of(const Report& report) {
+  Verdict v;
+  if (const Finding* f = report.first()) {
+    v.code = std::string(f->code());
+    v.line = printed_line(*f);
+    v.message = message_text(*f);
+    v.exit_status = f->status();
+    return v;
+  }
+  v.valid = true;
+  const Score& s = report.score;
+  for (const std::string& line : summary_lines(s.ships, s.asteroids, s.mass_kg)) {
+    if (!v.message.empty()) v.message += '\n';
+    v.message += line;
+  }
+  return v;
+}
+
+int status_of(const Report& report) {
+  const Finding* f = report.first();
+  if (f == nullptr) return kStatusValid;
+  if (f->id == msg::Id::ErrorA01 || f->id == msg::Id::ErrorA00_catalogue || f->id == msg::Id::ErrorA00_malformed) {
+    return kStatusUnreadable;
+  }
+  return kStatusInvalid;
+}
+
+// A catalogue beside the solution, when the one given cannot be opened.
+std::string catalogue_beside(const LoadedCatalogue& catalogue, const std::string& solution_path) {
+  if (catalogue.loaded || catalogue.error.id != msg::Id::ErrorA00_catalogue) return {};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path beside = fs::path(solution_path).parent_path() / kDefaultCatalogue;
+  if (!fs::is_regular_file(beside, ec)) return {};
+  if (fs::exists(catalogue.path, ec) && fs::equivalent(beside, catalogue.path, ec)) return {};
+  return beside.string();
+}
+
+Document finish(const LoadedCatalogue& catalogue, Document d, std::string_view text) {
+  HintInputs inputs;
+  inputs.solution_text = text;
+  inputs.sample_catalogue = catalogue.sample;
+  inputs.catalogue_beside = catalogue_beside(catalogue, d.solution);
+  d.verdict = verdict_of(d.report);
+  d.hints = find_hints(d.report, inputs);
+  d.status = status_of(d.report);
+  return d;
+}
+
+Document start(const LoadedCatalogue& catalogue, const std::string& name, Mode mode) {
+  Document d;
+  d.solution = name;
+  d.catalogue = catalogue.path;
+  d.mode = mode;
+  d.report.mode = mode;
+  if (!catalogue.loaded) d.report.findings.push_back(catalogue.error);
+  return d;
+}
+
+VerifyOptions options_for(Mode mode) {
+  VerifyOptions o;
+  o.mode = mode;
+  o.keep_passing = true;
+  return o;
+}
+
+}  // namespace
+
+LoadedCatalogue load_catalogue(const std::string& path) {
+  LoadedCatalogue c;
+  c.path = path;
+  c.loaded = Catalogue::load(path, c.catalogue, c.error);
+  c.sample = c.loaded && looks_like_sample_catalogue(c.catalogue, first_line(path));
+  return c;
+}
+
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode) {
+  Document d = start(catalogue, solution_path, mode);
+  if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
+  std::string text;
+  if (!read_whole(solution_path, text)) {
+    // The verifier's own reader says what is wrong with it (ErrorA01).
+    d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode));
+    return finish(catalogue, std::move(d), {});
+  }
+  d.report = verify(catalogue.catalogue, Solution::from_text(text), options_for(mode));
+  return finish(catalogue, std::move(d), text);
+}
+
+Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode) {
+  Document d = start(catalogue, name, mode);
+  if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
+  d.report = verify(catalogue.catalogue, Solution::from_text(text), options_for(mode));
+  return finish(catalogue, std::move(d), text);
+}
+
+int combined_status(const std::vector<int>& statuses) {
+  int status = kStatusValid;
+  for (int s : statuses) {
+    if (s == kStatusUnreadable) return kStatusUnreadable;
+    if (s == kStatusInvalid) status = kStatusInvalid;
+  }
+  return status;
+}
+
+}  // namespace vestra::report

@@ -1,0 +1,67 @@
+#pragma once
+// One solution examined: the verification, the verifier's verdict on it, the
+// hints, and the status vestra-report ends with for it. The text and JSON
+// writers read a Document; several may be made at once on different threads
+// from one loaded catalogue.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/verify.hpp"
+#include "report/hints.hpp"
+
+namespace vestra::report {
+
+// vestra-report's exit statuses.
+inline constexpr int kStatusValid = 0;
+inline constexpr int kStatusInvalid = 1;     // a rule of the problem is broken
+inline constexpr int kStatusUsage = 2;       // the command line is wrong
+inline constexpr int kStatusUnreadable = 3;  // the catalogue or a solution file cannot be read
+
+// The file names the verifier reads in its working folder.
+inline constexpr char kDefaultCatalogue[] = "VESTRA_Asteroids_Data.txt";
+inline constexpr char kDefaultSolution[] = "Result.txt";
+
+// The catalogue of a run, loaded once.
+struct LoadedCatalogue {
+  std::string path;
+  bool loaded = false;
+  Finding error;          // ErrorA00 when it was not loaded
+  Catalogue catalogue;
+  bool sample = false;    // looks like the catalogue vestra-sample writes
+};
+
+LoadedCatalogue load_catalogue(const std::string& path);
+
+// What vestra-verify says about the solution.
+struct Verdict {
+  bool valid = false;
+  std::string code;                // "Error704"; empty when valid
+  std::optional<long long> line;   // the line the message prints (see printed_line)
+  std::string message;             // its standard output without the last line break
+  int exit_status = 0;             // its exit status
+};
+
+struct Document {
+  std::string solution;    // the solution file as given
+  std::string catalogue;   // the catalogue file
+  Mode mode = Mode::kAll;
+  Report report;           // when the catalogue could not be read, its ErrorA00 alone
+  Verdict verdict;
+  std::vector<Hint> hints;
+  int status = kStatusValid;  // vestra-report's status for this solution
+};
+
+// Verifies the solution file at path against the catalogue.
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode);
+
+// The same for the text of a solution file, named name in the document.
+Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode);
+
+// The status of a run over several solutions: 3 when any could not be read,
+// else 1 when any is invalid, else 0.
+int combined_status(const std::vector<int>& statuses);
+
+}  // namespace vestra::report

@@ -1,0 +1,23 @@
+#pragma once
+// The JSON document of a Document: one line of JSON, as docs/report.schema.json
+// describes it. Several documents, one per line, make the JSON Lines of a run
+// over several solutions.
+//
+// Numbers that are not finite are written as the strings "nan", "inf" and
+// "-inf" (JSON has no such numbers); a quantity that does not exist is null.
+
+#include <string>
+#include <string_view>
+
+#include "report/document.hpp"
+
+namespace vestra::report {
+
+// The schema's version: a field added raises the minor number, a field removed
+// or renamed, or a meaning changed, the major number.
+inline constexpr std::string_view kSchemaVersion = "1.0";
+
+// The document, without a line break.
+std::string json_document(const Document& document);
+
+}  // namespace vestra::report

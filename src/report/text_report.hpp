@@ -1,0 +1,28 @@
+#pragma once
+// The text report of a Document: the verifier's verdict, every finding grouped
+// by ship and event with what it measured, the hints, the closest calls among
+// the checks that passed, and the score with its breakdown per ship, per
+// asteroid and for the fleet rule.
+
+#include <cstddef>
+#include <string>
+
+#include "report/document.hpp"
+
+namespace vestra::report {
+
+// How many closest calls the text report lists.
+inline constexpr std::size_t kClosestCalls = 10;
+
+// The whole report, each line ended with a line break.
+std::string text_report(const Document& document);
+
+// One line (without its line break) for a run over several solutions:
+// "PATH: valid: 12 ships, 30 mined asteroids, 12.5 kg" or "PATH: invalid: MESSAGE".
+std::string summary_line(const Document& document);
+
+// One finding as the report lists it: "Error704 on line 17: position error
+// against the asteroid 1532.4 km, limit 1000 km (over by 532.4 km)".
+std::string finding_line(const Finding& finding, const std::vector<long long>& lines);
+
+}  // namespace vestra::report

@@ -1,0 +1,144 @@
+// vestra-report seen from a shell: its exit statuses, the default files of
+// the working folder, a run over several folders in order whatever the number
+// of threads, the JSON file beside the text, and usage errors on stderr.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/run_report.hpp"
+#include "report/report_fixtures.hpp"
+#include "support/support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rf = vestra::testing::reports;
+using vestra::testing::TempDir;
+using vestra::testing::cli::json_lines;
+using vestra::testing::cli::report_in;
+using vestra::testing::cli::ProgramRun;
+
+// A folder with the mining sample's catalogue and a solution text.
+fs::path folder(const TempDir& root, const std::string& name, const std::string& solution) {
+  const fs::path dir = root / name;
+  fs::create_directory(dir);
+  fs::create_symlink(rf::mining_sample().catalogue(), dir / "VESTRA_Asteroids_Data.txt");
+  vestra::testing::write_file(dir / "Result.txt", solution);
+  return dir;
+}
+
+TEST(ReportCli, ExitStatusesForScripts) {
+  TempDir root;
+  const fs::path valid = folder(root, "valid", rf::mining_sample().text);
+  const fs::path invalid = folder(root, "invalid", rf::mining_sample().text + "\n");
+  const fs::path empty = root / "empty";
+  fs::create_directory(empty);
+  vestra::testing::write_file(root / "short.txt", "ID H a e i node peri M\n1 15 2.5 0.1 5 10 20 30\n");
+  struct Case {
+    const char* what;
+    fs::path dir;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"a valid solution", valid, {}, 0},
+      {"an invalid solution (vestra-verify ends with 0)", invalid, {}, 1},
+      {"no solution file", empty, {"--catalogue", rf::mining_sample().catalogue().string()}, 3},
+      {"no catalogue", empty, {valid.string()}, 3},
+      {"a catalogue that is too short", valid, {"--catalogue", (root / "short.txt").string()}, 3},
+      {"a usage error", valid, {"--colour"}, 2},
+      {"the help", valid, {"--help"}, 0},
+      {"the version", valid, {"--version"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r = report_in(c.dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 2) {
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_EQ(r.err, "vestra-report: The following argument was not expected: --colour\nTry 'vestra-report --help'.\n");
+    } else {
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+  }
+}
+
+TEST(ReportCli, WithoutArgumentsTheFilesOfTheWorkingFolder) {
+  TempDir root;
+  const fs::path dir = folder(root, "s", rf::mining_sample().text);
+  const ProgramRun r = report_in(dir, {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Result.txt: valid (vestra-verify prints the following and ends with status 0)\n"
+                        "  Check successfully!\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nScore:\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "ScoreData.txt")) << "the report writes no score file";
+  const ProgramRun quiet = report_in(dir, {"-q"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_TRUE(quiet.out.empty());
+}
+
+TEST(ReportCli, ARunOverSeveralFoldersKeepsTheirOrderOnAnyNumberOfThreads) {
+  TempDir root;
+  std::vector<std::string> folders;
+  std::vector<std::string> lines = rf::mining_sample().lines;
+  for (int k = 0; k < 7; ++k) {
+    std::string text = rf::mining_sample().text;
+    if (k % 3 == 1) text += "\n";
+    if (k % 3 == 2) text = vestra::testing::join_lines(std::vector<std::string>(lines.begin(), lines.end() - k));
+    folders.push_back(folder(root, "s" + std::to_string(k), text).string());
+  }
+  folders.push_back((root / "missing").string());
+  std::vector<std::string> args = {"--catalogue", rf::mining_sample().catalogue().string()};
+  args.insert(args.end(), folders.begin(), folders.end());
+
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.end(), args.begin(), args.end());
+    return report_in(root.path(), more);
+  };
+  const ProgramRun one = with({"--json", "-j", "1"});
+  const ProgramRun four = with({"--json", "-j4"});
+  EXPECT_EQ(one.status, 3) << "a solution that cannot be read";
+  EXPECT_EQ(four.status, 3);
+  EXPECT_TRUE(one.out == four.out) << "the documents do not depend on the threads";
+  const auto docs = json_lines(four.out);
+  ASSERT_EQ(docs.size(), folders.size());
+  for (std::size_t k = 0; k < folders.size(); ++k) {
+    const std::string expected = k + 1 == folders.size() ? folders[k] : folders[k] + "/Result.txt";
+    EXPECT_EQ(docs[k]["solution"], expected);
+  }
+  EXPECT_EQ(docs[0]["exit_status"], 0);
+  EXPECT_EQ(docs[1]["exit_status"], 1);
+  EXPECT_EQ(docs.back()["verdict"]["code"], "ErrorA01");
+
+  // In text, one line per solution in the same order.
+  const ProgramRun text = with({"-j", "3"});
+  const std::vector<std::string> out = rf::split_lines(text.out);
+  ASSERT_EQ(out.size(), folders.size() + 1);  // and the empty text after the last line break
+  for (std::size_t k = 0; k < folders.size(); ++k) {
+    EXPECT_EQ(out[k].rfind(docs[k]["solution"].get<std::string>() + ": ", 0), 0u) << out[k];
+  }
+  EXPECT_EQ(out[0], folders[0] + "/Result.txt: valid: 1 ship, 1 mined asteroid, 9.5 kg");
+}
+
+TEST(ReportCli, TheJsonFileBesideTheTextReport) {
+  TempDir root;
+  const fs::path dir = folder(root, "s", rf::mining_sample().text + "\n");
+  const ProgramRun r = report_in(dir, {"--json=" + (root / "out.jsonl").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("Result.txt: invalid", 0), 0u) << r.out;
+  const auto docs = json_lines(vestra::testing::read_file(root / "out.jsonl"));
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0]["verdict"]["code"], "ErrorA09");
+
+  const ProgramRun unwritable = report_in(dir, {"--json=" + (root / "no" / "such" / "folder.jsonl").string()});
+  EXPECT_EQ(unwritable.status, 3);
+  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
