@@ -72,7 +72,17 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
     finish(recorder, report);
     return report;
   }
-  if (!solution.opened() || !file.complete) {
+  // Every violation: blank lines (a final line break, most often) leave the
+  // other lines as they are, so the checks after reading go on without them;
+  // any other line that failed, or a reading that stopped early, leaves the
+  // file's structure unknown.
+  const bool only_blank_lines =
+      solution.opened() && solution.reading_left_out() == 0 &&
+      std::all_of(solution.reading().begin(), solution.reading().end(), [&file](const Finding& f) {
+        // A line too long ends the reading (it is the one past the lines read).
+        return f.id == msg::Id::ErrorA09_empty && f.line <= file.lines_read;
+      });
+  if (!solution.opened() || (!file.complete && !only_blank_lines)) {
     recorder.skip("every check after reading", "the solution file has lines that failed their checks");
     finish(recorder, report);
     return report;

@@ -337,6 +337,23 @@ TEST(EveryViolation, AStructuralErrorSaysWhichChecksCouldNotRun) {
   EXPECT_FALSE(report.valid);
 }
 
+TEST(EveryViolation, AFinalLineBreakLeavesTheOtherChecksToRun) {
+  const Sample& s = mining_sample();
+  std::string text;
+  for (std::size_t i = 0; i < s.lines.size(); ++i) text += (i ? "\n" : "") + s.lines[i];
+  text += "\n";
+  vestra::VerifyOptions all;
+  all.mode = vestra::Mode::kAll;
+  const vestra::Report report = vestra::verify(load_catalogue(s), vestra::Solution::from_text(text), all);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].code(), "ErrorA09");
+  EXPECT_EQ(report.findings[0].line, static_cast<long long>(s.lines.size()) + 1);
+  EXPECT_TRUE(report.skipped.empty());
+  EXPECT_TRUE(report.scored);
+  EXPECT_GT(report.checks.size(), 10u);
+  EXPECT_FALSE(report.valid);
+}
+
 // ---- two verifications at once ----
 
 std::string describe(const vestra::Report& r) {
