@@ -6,15 +6,23 @@
 // - every finding failed, every kept check passed or failed as its measured
 //   value meets its limit (a value that is not a number fails), and the message
 //   of every finding starts with its code;
-// - the counts of what was left out add up.
+// - the counts of what was left out add up;
+// - the JSON document of each mode parses and follows the published schema,
+//   and its verdict is the verifier's message.
 
 #include <cmath>
 #include <string>
 #include <string_view>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "core/verify.hpp"
 #include "fuzz_support.hpp"
+#include "report/document.hpp"
+#include "report/json_report.hpp"
 #include "report/message_text.hpp"
+#include "schema_check.hpp"
 
 namespace {
 
@@ -37,19 +45,57 @@ bool limit_decides(const Finding& f) {
          f.id != vestra::msg::Id::ErrorA03_count && f.id != vestra::msg::Id::Error805;
 }
 
+
+const vestra::report::LoadedCatalogue& catalogue() {
+  static const vestra::report::LoadedCatalogue loaded = [] {
+    vestra::report::LoadedCatalogue c;
+    c.path = "synthetic";
+    c.loaded = true;
+    c.catalogue = vestra::Catalogue::from_rows(vestra::fuzz::synthetic_catalogue_rows());
+    return c;
+  }();
+  return loaded;
+}
+
+vestra::fuzz::SchemaCheck& schema() {
+  static vestra::fuzz::SchemaCheck check = [] {
+    std::ifstream in(VESTRA_SCHEMA_FILE);
+    vestra::fuzz::require(in.good(), "the schema can be read");
+    return vestra::fuzz::SchemaCheck(nlohmann::json::parse(in));
+  }();
+  return check;
+}
+
+// The document of a mode, which must parse and follow the schema.
+nlohmann::json document_of(const vestra::report::Document& document) {
+  const std::string text = vestra::report::json_document(document);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  require(!doc.is_discarded(), "the JSON document parses");
+  const std::string broken = schema().check(doc);
+  if (!broken.empty()) {
+    std::fprintf(stderr, "schema: %s\n", broken.c_str());
+    vestra::fuzz::fault("the JSON document follows the schema");
+  }
+  return doc;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const vestra::Catalogue catalogue = vestra::Catalogue::from_rows(vestra::fuzz::synthetic_catalogue_rows());
-  const vestra::Solution solution =
-      vestra::Solution::from_text(std::string_view(reinterpret_cast<const char*>(data), size));
-
-  vestra::VerifyOptions first_mode;
-  first_mode.keep_passing = false;
-  const vestra::Report first = vestra::verify(catalogue, solution, first_mode);
-  vestra::VerifyOptions all_mode;
-  all_mode.mode = vestra::Mode::kAll;
-  const vestra::Report all = vestra::verify(catalogue, solution, all_mode);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const vestra::report::Document first_document =
+      vestra::report::examine_text(catalogue(), text, "fuzz.txt", vestra::Mode::kFirst);
+  const vestra::report::Document all_document =
+      vestra::report::examine_text(catalogue(), text, "fuzz.txt", vestra::Mode::kAll);
+  const vestra::Report& first = first_document.report;
+  const vestra::Report& all = all_document.report;
+  const nlohmann::json first_json = document_of(first_document);
+  const nlohmann::json all_json = document_of(all_document);
+  require(first_json["valid"] == all_json["valid"], "both documents give the same verdict");
+  if (!first.findings.empty()) {
+    require(first_json["verdict"]["message"] == vestra::report::message_text(first.findings[0]),
+            "the document's verdict is the verifier's message");
+  }
 
   require(first.findings.size() <= 1, "first-failure mode stops at its first finding");
   require(first.findings.empty() == all.findings.empty(), "both modes find a failure, or neither does");
