@@ -47,14 +47,11 @@ namespace vestra::checks {
 
 using msg::Id;
 
-namespace {
-long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
-}  // namespace
 
 bool flyby_lines(const FlybyClass& flyby, const Context& c) {
   double dt, dr, dv, dm;
   get_error_2structs(flyby.state_1, flyby.state_2, dt, dr, dv, dm);
-  const long long line = printed(flyby.state_2);
+  const long long line = printed_line(flyby.state_2);
   Recorder& r = c.recorder;
   if (!r.at_most(Id::Error601, line, dt, lim::kMaxEventDt, Unit::kDay)) return false;
   if (!r.at_most(Id::Error602, line, dr, lim::kMaxEventDr, Unit::kKm)) return false;
@@ -67,8 +64,8 @@ bool flyby_at_planet(const FlybyClass& flyby, const Context& c) {
   state_errors(c.catalogue, flyby.body_id, flyby.state_1, dr1, dv1);
   state_errors(c.catalogue, flyby.body_id, flyby.state_2, dr2, dv2);
   Recorder& r = c.recorder;
-  return r.at_most(Id::Error604, printed(flyby.state_1), dr1, lim::kMaxBodyDr, Unit::kKm) &&
-         r.at_most(Id::Error604, printed(flyby.state_2), dr2, lim::kMaxBodyDr, Unit::kKm);
+  return r.at_most(Id::Error604, printed_line(flyby.state_1), dr1, lim::kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error604, printed_line(flyby.state_2), dr2, lim::kMaxBodyDr, Unit::kKm);
 }
 
 bool flyby_turn(const FlybyClass& flyby, const Context& c) {
@@ -84,7 +81,7 @@ bool flyby_turn(const FlybyClass& flyby, const Context& c) {
   // A speed that is not a number fails here, so it never reaches the slow-speed exemption below.
   const double mismatch = std::fabs(norm3(vinf_in) - norm3(vinf_out));
   Recorder& r = c.recorder;
-  if (!r.at_most(Id::Error607, printed(s1), mismatch, lim::kMaxVinfMismatch, Unit::kKmPerS)) return false;
+  if (!r.at_most(Id::Error607, printed_line(s1), mismatch, lim::kMaxVinfMismatch, Unit::kKmPerS)) return false;
   // A speed that is not finite has no turn to judge.
   if (!std::isfinite(mismatch)) return true;
 
@@ -92,7 +89,7 @@ bool flyby_turn(const FlybyClass& flyby, const Context& c) {
   double max_angle = 0.0;
   if (!get_angle_2vinfs(flyby.body_id, vinf_in, vinf_out, angle, max_angle)) return true;  // too slow to test the turn
   const double limit = max_angle + lim::kTurnSlack;
-  return r.at_most(Id::Error605, printed(s1), angle, limit, Unit::kRad);
+  return r.at_most(Id::Error605, printed_line(s1), angle, limit, Unit::kRad);
 }
 
 }  // namespace vestra::checks

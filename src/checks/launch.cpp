@@ -10,14 +10,11 @@ namespace vestra::checks {
 
 using msg::Id;
 
-namespace {
-long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
-}  // namespace
 
 bool launch_lines(const LaunchClass& launch, const Context& c) {
   double dt, dr, dv, dm;
   get_error_2structs(launch.state_1, launch.state_2, dt, dr, dv, dm);
-  const long long line = printed(launch.state_2);
+  const long long line = printed_line(launch.state_2);
   Recorder& r = c.recorder;
   // The velocity jumps by the excess velocity: it is not compared.
   return r.at_most(Id::Error501, line, dt, kMaxEventDt, Unit::kDay) &&
@@ -26,12 +23,12 @@ bool launch_lines(const LaunchClass& launch, const Context& c) {
 }
 
 bool launch_mass(const LaunchClass& launch, const Context& c) {
-  return c.recorder.at_most(Id::Error504, printed(launch.state_1), launch.state_1.mass, kMaxInitialMass, Unit::kKg);
+  return c.recorder.at_most(Id::Error504, printed_line(launch.state_1), launch.state_1.mass, kMaxInitialMass, Unit::kKg);
 }
 
 bool launch_vinf(const LaunchClass& launch, const Context& c) {
   const double vinf = diff_norm3(launch.state_2.v, launch.state_1.v);
-  return c.recorder.at_most(Id::Error505, printed(launch.state_1), vinf, mission::kMaxVinf, Unit::kKmPerS);
+  return c.recorder.at_most(Id::Error505, printed_line(launch.state_1), vinf, mission::kMaxVinf, Unit::kKmPerS);
 }
 
 bool launch_at_earth(const LaunchClass& launch, const Context& c) {
@@ -40,9 +37,9 @@ bool launch_at_earth(const LaunchClass& launch, const Context& c) {
   state_errors(c.catalogue, launch.body_id, launch.state_2, dr2, dv2);
   Recorder& r = c.recorder;
   // The second line's velocity carries the excess velocity.
-  return r.at_most(Id::Error506, printed(launch.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
-         r.at_most(Id::Error506, printed(launch.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
-         r.at_most(Id::Error507, printed(launch.state_1), dv1, kMaxBodyDv, Unit::kKmPerS);
+  return r.at_most(Id::Error506, printed_line(launch.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error506, printed_line(launch.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error507, printed_line(launch.state_1), dv1, kMaxBodyDv, Unit::kKmPerS);
 }
 
 }  // namespace vestra::checks

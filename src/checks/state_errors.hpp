@@ -18,6 +18,9 @@ void err_state_ship(int body, StateStruct s, double& dr, double& dv);
 
 namespace vestra::checks {
 
+// The line number a message prints for an event line: its index + 1.
+inline long long printed_line(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
+
 // Euclidean norm of a - b: squares summed x, then y, then z.
 double diff_norm3(const double* a, const double* b);
 // Euclidean norm of a, summed in the same order.

@@ -9,14 +9,11 @@ namespace vestra::checks {
 
 using msg::Id;
 
-namespace {
-long long printed(const StateStruct& s) { return static_cast<long long>(s.line) + 1; }
-}  // namespace
 
 bool rendezvous_lines(const VisitClass& visit, const Context& c) {
   double dt, dr, dv, dm;
   get_error_2structs(visit.state_1, visit.state_2, dt, dr, dv, dm);
-  const long long line = printed(visit.state_2);
+  const long long line = printed_line(visit.state_2);
   Recorder& r = c.recorder;
   return r.at_most(Id::Error701, line, dt, kMaxEventDt, Unit::kDay) &&
          r.at_most(Id::Error702, line, dr, kMaxEventDr, Unit::kKm) &&
@@ -28,10 +25,10 @@ bool rendezvous_at_asteroid(const VisitClass& visit, const Context& c) {
   state_errors(c.catalogue, visit.body_id, visit.state_1, dr1, dv1);
   state_errors(c.catalogue, visit.body_id, visit.state_2, dr2, dv2);
   Recorder& r = c.recorder;
-  return r.at_most(Id::Error704, printed(visit.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
-         r.at_most(Id::Error704, printed(visit.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
-         r.at_most(Id::Error705, printed(visit.state_1), dv1, kMaxBodyDv, Unit::kKmPerS) &&
-         r.at_most(Id::Error705, printed(visit.state_2), dv2, kMaxBodyDv, Unit::kKmPerS);
+  return r.at_most(Id::Error704, printed_line(visit.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error704, printed_line(visit.state_2), dr2, kMaxBodyDr, Unit::kKm) &&
+         r.at_most(Id::Error705, printed_line(visit.state_1), dv1, kMaxBodyDv, Unit::kKmPerS) &&
+         r.at_most(Id::Error705, printed_line(visit.state_2), dv2, kMaxBodyDv, Unit::kKmPerS);
 }
 
 }  // namespace vestra::checks

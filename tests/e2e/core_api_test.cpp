@@ -17,38 +17,22 @@
 
 #include "core/verify.hpp"
 #include "report/message_text.hpp"
+#include "support/mutations.hpp"
+#include "support/samples.hpp"
 #include "support/support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vestra::Finding;
+using vestra::testing::fields_of;
+using vestra::testing::fleet_sample;
+using vestra::testing::GeneratedSample;
+using vestra::testing::mining_sample;
+using vestra::testing::mutate;
 using vestra::testing::read_file;
 using vestra::testing::TempDir;
 using vestra::testing::write_file;
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t p = 0;
-  while (p < line.size()) {
-    while (p < line.size() && line[p] == ' ') ++p;
-    const std::size_t s = p;
-    while (p < line.size() && line[p] != ' ') ++p;
-    if (p > s) f.push_back(line.substr(s, p - s));
-  }
-  return f;
-}
 
 std::string join_fields(const std::vector<std::string>& f) {
   std::string s;
@@ -56,98 +40,20 @@ std::string join_fields(const std::vector<std::string>& f) {
   return s;
 }
 
-std::string real(double x) {
+std::string text_of(double x) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", x);
   return buf;
 }
 
-// A folder with a generated sample; made once per scenario and seed.
-struct Sample {
-  TempDir dir;
-  std::string catalogue;
-  std::vector<std::string> lines;
-};
-
-const Sample& sample(const std::vector<std::string>& args) {
-  static std::map<std::vector<std::string>, std::unique_ptr<Sample>> samples;
-  auto& s = samples[args];
-  if (!s) {
-    s = std::make_unique<Sample>();
-    std::vector<std::string> a = args;
-    a.push_back("--out");
-    a.push_back(s->dir.path().string());
-    const auto gen = vestra::testing::run_program_in(VESTRA_SAMPLE_EXE, s->dir.path(), a);
-    EXPECT_EQ(gen.status, 0) << gen.out;
-    s->lines = split_lines(read_file(s->dir / "Result.txt"));
-  }
-  return *s;
-}
-
-const Sample& mining_sample() { return sample({"--scenario", "mining", "--seed", "3"}); }
-const Sample& fleet_sample() {
-  return sample({"--scenario", "large", "--ships", "3", "--years", "3", "--seed", "5"});
-}
-
 // ---- random edits: the core's first finding is the verifier's ----
-
-// One edit of the kinds designers make by mistake: a digit changed, a line
-// dropped, doubled or swapped with the next, a field removed, a tab or a
-// trailing line feed, a sign flipped, a field made not a number.
-std::string mutate(std::vector<std::string> lines, std::mt19937_64& rng) {
-  auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const std::size_t k = pick(lines.size());
-  std::string& line = lines[k];
-  switch (rng() % 9) {
-    case 0: {  // a digit
-      std::vector<std::size_t> digits;
-      for (std::size_t i = 0; i < line.size(); ++i)
-        if (line[i] >= '0' && line[i] <= '9') digits.push_back(i);
-      if (!digits.empty()) line[digits[pick(digits.size())]] = static_cast<char>('0' + rng() % 10);
-      break;
-    }
-    case 1: lines.erase(lines.begin() + static_cast<long>(k)); break;
-    case 2: lines.insert(lines.begin() + static_cast<long>(k), line); break;
-    case 3:
-      if (k + 1 < lines.size()) std::swap(lines[k], lines[k + 1]);
-      break;
-    case 4: {
-      std::vector<std::string> f = fields_of(line);
-      f.erase(f.begin() + static_cast<long>(pick(f.size())));
-      line = join_fields(f);
-      break;
-    }
-    case 5: {
-      const std::size_t blank = line.find(' ', pick(line.size()));
-      if (blank != std::string::npos) line[blank] = '\t';
-      break;
-    }
-    case 6: lines.push_back(""); break;
-    case 7: {
-      std::vector<std::string> f = fields_of(line);
-      std::string& v = f[2 + pick(f.size() - 2)];
-      v = v[0] == '-' ? v.substr(1) : "-" + v;
-      line = join_fields(f);
-      break;
-    }
-    default: {
-      std::vector<std::string> f = fields_of(line);
-      f[pick(f.size())] = rng() % 2 ? "nan" : "1e400";
-      line = join_fields(f);
-      break;
-    }
-  }
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-  return text;
-}
 
 class RandomEdits : public ::testing::TestWithParam<int> {};
 
 // run_verifier_in compares vestra-verify with its literal build and with the
 // core in-process on every run; here it runs on edited samples.
 TEST_P(RandomEdits, TheCoreFindsWhatTheVerifierPrints) {
-  const Sample& base = GetParam() % 2 == 0 ? mining_sample() : fleet_sample();
+  const GeneratedSample& base = GetParam() % 2 == 0 ? mining_sample() : fleet_sample();
   std::mt19937_64 rng(static_cast<std::uint64_t>(GetParam()) * 7919 + 1);
   TempDir dir;
   fs::copy_file(base.dir / "VESTRA_Asteroids_Data.txt", dir / "VESTRA_Asteroids_Data.txt");
@@ -184,7 +90,7 @@ const Finding* find(const vestra::Report& report, const char* code) {
 // rendezvous, a thrust line of ship 3 above the limit, a collection larger
 // than its miner produced, and a burn of ship 3 that no longer reaches the
 // following event's state.
-std::string broken_fleet(const Sample& s, int& collection_line) {
+std::string broken_fleet(const GeneratedSample& s, int& collection_line) {
   std::vector<std::string> lines = s.lines;
   std::vector<int> ship_start(4, -1);
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -193,7 +99,7 @@ std::string broken_fleet(const Sample& s, int& collection_line) {
   }
   auto set = [&lines](int k, std::size_t field, double value) {
     std::vector<std::string> f = fields_of(lines[static_cast<std::size_t>(k)]);
-    f[field] = real(value);
+    f[field] = text_of(value);
     lines[static_cast<std::size_t>(k)] = join_fields(f);
   };
   auto value = [&lines](int k, std::size_t field) {
@@ -257,7 +163,7 @@ std::string broken_fleet(const Sample& s, int& collection_line) {
   return text;
 }
 
-vestra::Catalogue load_catalogue(const Sample& s) {
+vestra::Catalogue load_catalogue(const GeneratedSample& s) {
   vestra::Catalogue catalogue;
   vestra::Finding error;
   EXPECT_TRUE(vestra::Catalogue::load((s.dir / "VESTRA_Asteroids_Data.txt").string(), catalogue, error));
@@ -265,7 +171,7 @@ vestra::Catalogue load_catalogue(const Sample& s) {
 }
 
 TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
-  const Sample& s = fleet_sample();
+  const GeneratedSample& s = fleet_sample();
   int collection_line = 0;
   const std::string text = broken_fleet(s, collection_line);
   ASSERT_GT(collection_line, 0);
@@ -319,7 +225,7 @@ TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
 }
 
 TEST(EveryViolation, AStructuralErrorSaysWhichChecksCouldNotRun) {
-  const Sample& s = mining_sample();
+  const GeneratedSample& s = mining_sample();
   std::vector<std::string> lines = s.lines;
   lines.insert(lines.begin() + 3, "1 -1 64400.5 0.1");  // too few fields
   lines.push_back("");
@@ -338,7 +244,7 @@ TEST(EveryViolation, AStructuralErrorSaysWhichChecksCouldNotRun) {
 }
 
 TEST(EveryViolation, AFinalLineBreakLeavesTheOtherChecksToRun) {
-  const Sample& s = mining_sample();
+  const GeneratedSample& s = mining_sample();
   std::string text;
   for (std::size_t i = 0; i < s.lines.size(); ++i) text += (i ? "\n" : "") + s.lines[i];
   text += "\n";
@@ -369,7 +275,7 @@ std::string describe(const vestra::Report& r) {
 }
 
 TEST(Threads, TwoVerificationsAtOnceGiveWhatOneAfterTheOtherGives) {
-  const Sample& s = fleet_sample();
+  const GeneratedSample& s = fleet_sample();
   const vestra::Catalogue catalogue = load_catalogue(s);
   int unused = 0;
   const vestra::Solution broken = vestra::Solution::from_text(broken_fleet(s, unused));

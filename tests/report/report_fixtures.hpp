@@ -13,68 +13,24 @@
 #include <gtest/gtest.h>
 
 #include "report/document.hpp"
+#include "support/samples.hpp"
 #include "support/support.hpp"
 
 namespace vestra::testing::reports {
 
-struct GeneratedSample {
-  TempDir dir;
-  std::string text;                // Result.txt
-  std::vector<std::string> lines;  // its lines
-  std::filesystem::path catalogue() const { return dir / "VESTRA_Asteroids_Data.txt"; }
-  std::filesystem::path solution() const { return dir / "Result.txt"; }
-};
-
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
-
-// The sample of the arguments (vestra-sample's, without --out), made once.
-inline const GeneratedSample& sample(const std::vector<std::string>& args) {
-  static std::map<std::vector<std::string>, std::unique_ptr<GeneratedSample>> samples;
-  std::unique_ptr<GeneratedSample>& s = samples[args];
-  if (!s) {
-    s = std::make_unique<GeneratedSample>();
-    std::vector<std::string> a = args;
-    a.push_back("--out");
-    a.push_back(s->dir.path().string());
-    const RunResult gen = run_program_in(VESTRA_SAMPLE_EXE, s->dir.path(), a);
-    EXPECT_EQ(gen.status, 0) << gen.out;
-    s->text = read_file(s->solution());
-    s->lines = split_lines(s->text);
-  }
-  return *s;
-}
-
-inline const GeneratedSample& mining_sample() { return sample({"--scenario", "mining", "--seed", "3"}); }
-inline const GeneratedSample& fleet_sample() {
-  return sample({"--scenario", "large", "--ships", "3", "--years", "3", "--seed", "5"});
-}
+using vestra::testing::fields_of;
+using vestra::testing::fleet_sample;
+using vestra::testing::GeneratedSample;
+using vestra::testing::mining_sample;
+using vestra::testing::printf_real;
+using vestra::testing::real;
+using vestra::testing::sample;
+using vestra::testing::split_lines;
 
 // The mining sample's catalogue, loaded once.
 inline const report::LoadedCatalogue& sample_catalogue() {
   static const report::LoadedCatalogue c = report::load_catalogue(mining_sample().catalogue().string());
   return c;
-}
-
-// The fields of a line cut at blanks.
-inline std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t p = 0;
-  while (p < line.size()) {
-    while (p < line.size() && line[p] == ' ') ++p;
-    const std::size_t s = p;
-    while (p < line.size() && line[p] != ' ') ++p;
-    if (p > s) f.push_back(line.substr(s, p - s));
-  }
-  return f;
 }
 
 // The line with each field k replaced by edit(k, field), joined with blanks.
@@ -86,13 +42,7 @@ inline std::string edit_fields(const std::string& line,
   return s;
 }
 
-inline double real(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
 
-inline std::string printf_real(const char* format, double x) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, format, x);
-  return buf;
-}
 
 // The 0-based index of the first line of the mining sample with this event ID.
 inline std::size_t first_line_with_event(const std::vector<std::string>& lines, const std::string& id) {

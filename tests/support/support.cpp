@@ -173,6 +173,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 RunResult run_program_in(const std::string& program, const std::filesystem::path& dir,
                          const std::vector<std::string>& args) {
+  TempDir scratch;
+  const std::string err_file = (scratch / "stderr").string();
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -181,6 +183,8 @@ RunResult run_program_in(const std::string& program, const std::filesystem::path
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, STDERR_FILENO);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, STDIN_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -203,6 +207,7 @@ RunResult run_program_in(const std::string& program, const std::filesystem::path
   int status = 0;
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(err_file);
   return r;
 }
 

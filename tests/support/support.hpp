@@ -103,6 +103,7 @@ struct RunResult {
   std::string out;  // everything written to stdout
   int status = -1;  // exit status (-1 if killed by a signal)
   std::string score;  // core_run_in: the score file a valid run writes
+  std::string err;    // run_program_in: everything written to stderr
 };
 
 // What vestra-verify would print and return in dir, from the verification core
