@@ -1,5 +1,6 @@
 #include "report/document.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -11,24 +12,37 @@ namespace vestra::report {
 
 namespace {
 
-// The whole file; false when it cannot be opened or read.
-bool read_whole(const std::string& path, std::string& text) {
+// The most of a solution file the hints look at. A larger file (or one that
+// is not a regular file: a pipe, a device) is verified all the same, as the
+// verifier reads it, and gets no hint that needs its text.
+constexpr std::uintmax_t kMaxHintBytes = std::uintmax_t{64} << 20;
+
+// The whole file when it is a regular file of at most kMaxHintBytes; false
+// otherwise, or when it cannot be read.
+bool read_for_hints(const std::string& path, std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxHintBytes) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec) text.reserve(static_cast<std::size_t>(size));
+  text.reserve(static_cast<std::size_t>(size));
   char buf[1 << 16];
   bool ok = true;
   for (;;) {
     const std::size_t n = std::fread(buf, 1, sizeof buf, f);
     text.append(buf, n);
+    if (text.size() > kMaxHintBytes) {
+      ok = false;  // it grew while it was read
+      break;
+    }
     if (n < sizeof buf) {
       ok = std::ferror(f) == 0;
       break;
     }
   }
   std::fclose(f);
+  if (!ok) text.clear();
   return ok;
 }
 
@@ -123,13 +137,11 @@ LoadedCatalogue load_catalogue(const std::string& path) {
 Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode) {
   Document d = start(catalogue, solution_path, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
+  // Verified as the verifier reads it (which also says what is wrong with a
+  // file that cannot be opened, ErrorA01), and read again for the hints.
+  d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode));
   std::string text;
-  if (!read_whole(solution_path, text)) {
-    // The verifier's own reader says what is wrong with it (ErrorA01).
-    d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode));
-    return finish(catalogue, std::move(d), {});
-  }
-  d.report = verify(catalogue.catalogue, Solution::from_text(text), options_for(mode));
+  if (!read_for_hints(solution_path, text)) return finish(catalogue, std::move(d), {});
   return finish(catalogue, std::move(d), text);
 }
 

@@ -20,6 +20,9 @@
 #include "core/verify.hpp"
 #include "facade/sink.hpp"
 #include "report/message_text.hpp"
+#ifdef VESTRA_REPORT_EXE_FOR_E2E
+#include <nlohmann/json.hpp>
+#endif
 
 namespace vestra::testing {
 
@@ -277,6 +280,23 @@ RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<st
       if (!core.score.empty()) {
         EXPECT_EQ(core.score, read_file(dir / "ScoreData.txt")) << "the verification core counts another score";
       }
+#ifdef VESTRA_REPORT_EXE_FOR_E2E
+      // vestra-report --first --json gives the same verdict and score.
+      const RunResult report = run_program_in(VESTRA_REPORT_EXE_FOR_E2E, dir, {"--first", "--json"});
+      const nlohmann::json doc = nlohmann::json::parse(report.out, nullptr, false);
+      EXPECT_FALSE(doc.is_discarded()) << "vestra-report writes no JSON document: " << report.out << report.err;
+      if (!doc.is_discarded()) {
+        std::string message = r.out;
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        EXPECT_EQ(doc["verdict"]["message"], message) << "vestra-report gives another verdict";
+        EXPECT_EQ(doc["verdict"]["exit_status"], r.status) << "vestra-report gives another status";
+        if (!core.score.empty() && doc["score"].is_object()) {
+          std::vector<StoreDmStruct> entries;
+          for (const auto& c : doc["score"]["collections"]) entries.push_back({c["asteroid"], c["mass_kg"]});
+          EXPECT_EQ(checks::score_file_text(entries), core.score) << "vestra-report counts another score";
+        }
+      }
+#endif
     }
   }
 #ifdef VESTRA_LITERAL_VERIFY_EXE
