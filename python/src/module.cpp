@@ -1,0 +1,277 @@
+// vestra._vestra: the verification and the report library seen from Python.
+//
+// A thin layer: the catalogue is the report library's LoadedCatalogue, a
+// verification is report::examine_text, and every field a Python report shows
+// comes from report::json_document, the document vestra-report writes. The GIL
+// is released while anything is read, verified, written or integrated, so
+// threads verify at once. Nothing here is global: a catalogue is shared by the
+// documents verified against it only through the handle the caller holds.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "one_ship.hpp"
+#include "report/document.hpp"
+#include "report/json_report.hpp"
+#include "report/margins.hpp"
+#include "report/message_text.hpp"
+#include "trajectory/paths.hpp"
+#include "vestra/version.hpp"
+
+namespace py = pybind11;
+
+namespace vestra::python {
+
+namespace {
+
+// ---- the catalogue ----
+
+struct CatalogueHandle {
+  std::shared_ptr<const report::LoadedCatalogue> loaded;
+
+  const report::LoadedCatalogue& get() const { return *loaded; }
+};
+
+CatalogueHandle load_catalogue(const std::string& path) {
+  auto loaded = std::make_shared<report::LoadedCatalogue>();
+  {
+    py::gil_scoped_release unlocked;
+    *loaded = report::load_catalogue(path);
+  }
+  return CatalogueHandle{std::move(loaded)};
+}
+
+// ---- one document ----
+
+struct DocumentHandle {
+  report::Document document;
+  std::string summary;  // the JSON document with an empty list of checks
+  int ship = 0;         // the ship verified on its own; 0 for the whole file
+};
+
+// The text of a solution as bytes the caller keeps alive.
+std::string_view bytes_view(const py::bytes& text) {
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(text.ptr(), &data, &size) != 0) throw py::error_already_set();
+  return {data, static_cast<std::size_t>(size)};
+}
+
+Mode mode_of(const std::string& mode) {
+  if (mode == "all") return Mode::kAll;
+  if (mode == "first") return Mode::kFirst;
+  throw py::value_error("mode must be 'all' or 'first', not '" + mode + "'");
+}
+
+// The checks are most of a large document: the summary leaves them out, and
+// they are written only when asked for.
+std::string summary_of(report::Document& d) {
+  std::vector<Finding> checks = std::move(d.report.checks);
+  d.report.checks.clear();
+  std::string json = report::json_document(d);
+  d.report.checks = std::move(checks);
+  return json;
+}
+
+void require_loaded(const CatalogueHandle& catalogue) {
+  if (!catalogue.loaded || !catalogue.get().loaded) throw py::value_error("the catalogue was not loaded");
+}
+
+std::unique_ptr<DocumentHandle> verify_text(const CatalogueHandle& catalogue, const py::bytes& text,
+                                            const std::string& name, const std::string& mode) {
+  require_loaded(catalogue);
+  const Mode m = mode_of(mode);
+  const std::string_view view = bytes_view(text);
+  auto handle = std::make_unique<DocumentHandle>();
+  {
+    py::gil_scoped_release unlocked;
+    handle->document = report::examine_text(catalogue.get(), view, name, m);
+    handle->summary = summary_of(handle->document);
+  }
+  return handle;
+}
+
+std::string ship_count_text(std::size_t n) {
+  return n == 1 ? "1 ship" : std::to_string(n) + " ships";
+}
+
+std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, const py::bytes& text,
+                                            const std::string& name, const std::string& mode, int ship) {
+  require_loaded(catalogue);
+  const Mode m = mode_of(mode);
+  if (ship < 1) throw py::value_error("ship IDs start at 1, not " + std::to_string(ship));
+  const std::string_view view = bytes_view(text);
+  auto handle = std::make_unique<DocumentHandle>();
+  handle->ship = ship;
+  std::size_t ships = 0;
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<ShipLines> all = ship_lines(view);
+    ships = all.size();
+    if (static_cast<std::size_t>(ship) <= ships) {
+      const ShipLines& lines = all[static_cast<std::size_t>(ship) - 1];
+      const std::string alone = one_ship_text(view, lines, ship);
+      handle->document = report::examine_text(catalogue.get(), alone, name, m);
+      renumber(handle->document, lines, ship, catalogue.get(), view);
+      handle->summary = summary_of(handle->document);
+    }
+  }
+  if (static_cast<std::size_t>(ship) > ships) {
+    throw py::value_error("the solution has no ship " + std::to_string(ship) + ": the reader finds " +
+                          ship_count_text(ships) + " in " + name);
+  }
+  return handle;
+}
+
+std::vector<std::pair<long long, long long>> ship_line_ranges(const py::bytes& text) {
+  const std::string_view view = bytes_view(text);
+  std::vector<ShipLines> all;
+  {
+    py::gil_scoped_release unlocked;
+    all = ship_lines(view);
+  }
+  std::vector<std::pair<long long, long long>> out;
+  for (const ShipLines& s : all) out.emplace_back(s.first + 1, s.end);
+  return out;
+}
+
+std::string full_json(const DocumentHandle& h) {
+  py::gil_scoped_release unlocked;
+  return report::json_document(h.document);
+}
+
+std::vector<std::size_t> closest_calls(const DocumentHandle& h, std::size_t count) {
+  const std::vector<Finding>& checks = h.document.report.checks;
+  std::vector<std::size_t> out;
+  for (const Finding* f : report::closest_calls(h.document.report, count)) {
+    out.push_back(static_cast<std::size_t>(f - checks.data()));
+  }
+  return out;
+}
+
+std::vector<int> ship_ids(const DocumentHandle& h) {
+  std::vector<int> ids;
+  for (const ShipClass& s : h.document.report.ships) ids.push_back(s.id);
+  return ids;
+}
+
+const ShipClass& ship_record(const DocumentHandle& h, int ship) {
+  const std::vector<ShipClass>& ships = h.document.report.ships;
+  for (const ShipClass& s : ships) {
+    if (s.id == ship) return s;
+  }
+  if (ships.empty()) {
+    throw py::value_error("the report holds no ship records: the solution's lines or structure failed their "
+                          "checks before the ships were built (see findings)");
+  }
+  throw py::value_error("the report has no ship " + std::to_string(ship) + " (its ships: " +
+                        std::to_string(ships.front().id) + " to " + std::to_string(ships.back().id) + ")");
+}
+
+std::vector<trajectory::ArcPath> paths_of(const DocumentHandle& h, int ship) {
+  const ShipClass& record = ship_record(h, ship);
+  py::gil_scoped_release unlocked;
+  return trajectory::arc_paths(std::span<const ShipClass>(&record, 1));
+}
+
+constexpr py::ssize_t kColumns = 8;
+
+void fill_rows(py::detail::unchecked_mutable_reference<double, 2>& out, py::ssize_t row,
+               const std::vector<trajectory::PathPoint>& points) {
+  for (const trajectory::PathPoint& p : points) {
+    out(row, 0) = p.epoch;
+    for (int k = 0; k < 3; ++k) {
+      out(row, 1 + k) = p.r[k];
+      out(row, 4 + k) = p.v[k];
+    }
+    out(row, 7) = p.mass;
+    ++row;
+  }
+}
+
+py::array_t<double> points_array(const std::vector<trajectory::PathPoint>& points) {
+  py::array_t<double> a({static_cast<py::ssize_t>(points.size()), kColumns});
+  auto out = a.mutable_unchecked<2>();
+  fill_rows(out, 0, points);
+  return a;
+}
+
+py::array_t<double> ship_trajectory(const DocumentHandle& h, int ship) {
+  const std::vector<trajectory::ArcPath> paths = paths_of(h, ship);
+  py::ssize_t n = 0;
+  for (const trajectory::ArcPath& p : paths) n += static_cast<py::ssize_t>(p.points.size());
+  py::array_t<double> a({n, kColumns});
+  auto out = a.mutable_unchecked<2>();
+  py::ssize_t row = 0;
+  for (const trajectory::ArcPath& p : paths) {
+    fill_rows(out, row, p.points);
+    row += static_cast<py::ssize_t>(p.points.size());
+  }
+  return a;
+}
+
+py::list ship_arcs(const DocumentHandle& h, int ship) {
+  const std::vector<trajectory::ArcPath> paths = paths_of(h, ship);
+  py::list out;
+  for (const trajectory::ArcPath& p : paths) {
+    out.append(py::make_tuple(p.start_line, p.end_line, p.integrated, p.complete, points_array(p.points)));
+  }
+  return out;
+}
+
+}  // namespace
+
+}  // namespace vestra::python
+
+PYBIND11_MODULE(_vestra, m) {
+  using namespace vestra::python;
+  m.doc() = "The compiled core of the vestra package: use the classes and functions of vestra itself.";
+  m.attr("__version__") = vestra::kVersion;
+  m.attr("schema_version") = std::string(vestra::report::kSchemaVersion);
+
+  py::class_<CatalogueHandle>(m, "_Catalogue", "An asteroid catalogue loaded once (see vestra.Catalogue).")
+      .def_property_readonly("path", [](const CatalogueHandle& c) { return c.get().path; })
+      .def_property_readonly("loaded", [](const CatalogueHandle& c) { return c.get().loaded; })
+      .def_property_readonly("sample", [](const CatalogueHandle& c) { return c.get().sample; })
+      .def_property_readonly("asteroids", [](const CatalogueHandle& c) { return c.get().catalogue.rows().size(); })
+      .def_property_readonly("error_code",
+                             [](const CatalogueHandle& c) { return std::string(c.get().error.code()); })
+      .def_property_readonly("error_missing", [](const CatalogueHandle& c) {
+        return !c.get().loaded && c.get().error.id == vestra::msg::Id::ErrorA00_catalogue;
+      })
+      .def_property_readonly("error_record", [](const CatalogueHandle& c) { return c.get().error.line; })
+      .def_property_readonly("error_message",
+                             [](const CatalogueHandle& c) { return vestra::report::message_text(c.get().error); });
+
+  m.def("_load_catalogue", &load_catalogue, py::arg("path"),
+        "Loads the catalogue file at path; the result says whether it was loaded and why not.");
+
+  py::class_<DocumentHandle>(m, "_Document", "One verified solution (see vestra.Report).")
+      .def_property_readonly("ship", [](const DocumentHandle& h) { return h.ship; })
+      .def_property_readonly("summary_json", [](const DocumentHandle& h) { return h.summary; },
+                             "The JSON document with an empty list of checks.")
+      .def("json", &full_json, "The JSON document vestra-report writes, on one line.")
+      .def("closest_calls", &closest_calls, py::arg("count"),
+           "Indices into the checks of the passing checks nearest their limits, one per code, nearest first.")
+      .def("ship_ids", &ship_ids, "The IDs of the ship records the report holds.")
+      .def("trajectory", &ship_trajectory, py::arg("ship"),
+           "The re-integrated states of the ship's arcs, one row per step: epoch, x, y, z, vx, vy, vz, mass.")
+      .def("arcs", &ship_arcs, py::arg("ship"),
+           "Per arc of the ship: (start line, end line, integrated, complete, states).");
+
+  m.def("_verify", &verify_text, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
+        "Verifies the text of a solution file against a loaded catalogue.");
+  m.def("_verify_ship", &verify_ship, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
+        py::arg("ship"), "Verifies one ship of the text as the file that holds it alone would be.");
+  m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
+        "The 1-based first and last line of each ship, as the reader counts them.");
+}

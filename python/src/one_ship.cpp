@@ -1,0 +1,144 @@
+#include "one_ship.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "report/hints.hpp"
+#include "report/locate.hpp"
+#include "report/message_text.hpp"
+
+namespace vestra::python {
+
+namespace {
+
+// Offsets of the start of every line; a final line break starts one more, empty line.
+std::vector<std::size_t> line_starts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n') starts.push_back(k + 1);
+  }
+  return starts;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The line with its ship-ID field moved down by shift where it is a whole number.
+void append_renumbered(std::string& out, std::string_view line, int shift) {
+  std::size_t a = 0;
+  while (a < line.size() && is_space(line[a])) ++a;
+  std::size_t b = a;
+  while (b < line.size() && !is_space(line[b])) ++b;
+  const std::string_view field = line.substr(a, b - a);
+  std::size_t k = 0;
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) ++k;
+  bool whole = k < field.size() && field.size() - k <= 9;
+  for (std::size_t i = k; whole && i < field.size(); ++i) whole = field[i] >= '0' && field[i] <= '9';
+  if (!whole || shift == 0) {
+    out.append(line);
+    return;
+  }
+  std::int64_t n = 0;
+  for (std::size_t i = k; i < field.size(); ++i) n = n * 10 + (field[i] - '0');
+  if (field[0] == '-') n = -n;
+  out.append(line.substr(0, a));
+  out.append(std::to_string(n - shift));
+  out.append(line.substr(b));
+}
+
+void move_state(StateStruct& s, int offset) { s.line += offset; }
+
+void move_ship(ShipClass& ship, int offset, int shift) {
+  ship.id += shift;
+  move_state(ship.launch.state_1, offset);
+  move_state(ship.launch.state_2, offset);
+  for (FlybyClass& f : ship.flybys) {
+    move_state(f.state_1, offset);
+    move_state(f.state_2, offset);
+  }
+  for (VisitClass& v : ship.visits) {
+    move_state(v.state_1, offset);
+    move_state(v.state_2, offset);
+  }
+  for (BurningArc& arc : ship.arcs) {
+    move_state(arc.state_start, offset);
+    move_state(arc.state_end, offset);
+    if (arc.first_thrust_line >= 0) arc.first_thrust_line += offset;
+    if (arc.last_thrust_line >= 0) arc.last_thrust_line += offset;
+  }
+  for (std::vector<DmStructShip>& group : ship.dm_groups) {
+    for (DmStructShip& entry : group) entry.line += offset;
+  }
+}
+
+void move_finding(Finding& f, long long offset, int shift) {
+  if (f.ship != 0) f.ship += shift;
+  if (f.id == msg::Id::ErrorA00_malformed) return;  // a catalogue record
+  switch (msg::row(f.id).form) {
+    case msg::Form::kLine:
+    case msg::Form::kRealLine:
+    case msg::Form::kLineValue:
+      f.line += offset;
+      break;
+    case msg::Form::kBetween:
+      f.line += offset;
+      f.line2 += offset;
+      break;
+    case msg::Form::kFixed:
+    case msg::Form::kShip:       // prints f.ship
+    case msg::Form::kTwoCounts:  // counts
+    case msg::Form::kTwoLines:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<ShipLines> ship_lines(std::string_view text) {
+  const Solution solution = Solution::from_text(text);
+  const std::vector<int>& starts = solution.file().ship_starts;
+  const long long count = static_cast<long long>(line_starts(text).size());
+  std::vector<ShipLines> out;
+  out.reserve(starts.size());
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const long long end = k + 1 < starts.size() ? starts[k + 1] : count;
+    out.push_back(ShipLines{starts[k], end});
+  }
+  return out;
+}
+
+std::string one_ship_text(std::string_view text, const ShipLines& lines, int ship) {
+  const std::vector<std::size_t> starts = line_starts(text);
+  const auto line_end = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] - 1 : text.size(); };
+  std::string out;
+  for (auto k = static_cast<std::size_t>(lines.first); k < static_cast<std::size_t>(lines.end); ++k) {
+    if (k > static_cast<std::size_t>(lines.first)) out += '\n';
+    append_renumbered(out, text.substr(starts[k], line_end(k) - starts[k]), ship - 1);
+  }
+  return out;
+}
+
+void renumber(report::Document& d, const ShipLines& lines, int ship, const report::LoadedCatalogue& catalogue,
+              std::string_view whole_text) {
+  const int offset = static_cast<int>(lines.first);
+  const int shift = ship - 1;
+  Report& r = d.report;
+  for (Finding& f : r.findings) move_finding(f, offset, shift);
+  for (Finding& f : r.checks) move_finding(f, offset, shift);
+  for (ShipClass& s : r.ships) move_ship(s, offset, shift);
+  for (AsteroidMining& m : r.mining) {
+    if (m.deploy_ship != 0) m.deploy_ship += shift;
+    if (m.deploy_line != 0) m.deploy_line += offset;
+    if (m.collect_ship != 0) m.collect_ship += shift;
+    if (m.collect_line != 0) m.collect_line += offset;
+  }
+  if (const Finding* f = r.first()) {
+    d.verdict.line = report::printed_line(*f);
+    d.verdict.message = report::message_text(*f);
+  }
+  report::HintInputs inputs;
+  inputs.solution_text = whole_text;
+  inputs.sample_catalogue = catalogue.sample;
+  d.hints = report::find_hints(r, inputs);
+}
+
+}  // namespace vestra::python

@@ -1,0 +1,40 @@
+#pragma once
+// One ship of a solution verified on its own: the file that ship alone would
+// be, and the report on that file told in the lines and ship IDs of the whole
+// file.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/document.hpp"
+
+namespace vestra::python {
+
+// The 0-based lines [first, end) of one ship.
+struct ShipLines {
+  long long first = 0;
+  long long end = 0;
+};
+
+// The lines of each ship as the reader counts them: a ship runs from its first
+// line (the first line read that carries the next ship ID) to the line before
+// the next ship's first line; the last ship runs to the end of the text, so a
+// final line break and what follows it belong to it.
+std::vector<ShipLines> ship_lines(std::string_view text);
+
+// The text of the file that would hold this ship alone: its lines byte for
+// byte, except the ship-ID field, which becomes n - (ship - 1) where it is a
+// whole number n (the ship's own ID becomes 1; a wrong ID stays wrong by as
+// much). No line break follows the last line unless the whole file has one
+// there.
+std::string one_ship_text(std::string_view text, const ShipLines& lines, int ship);
+
+// Tells a document made from one_ship_text in the whole file's terms: every
+// line number moves by the ship's first line and every ship ID by ship - 1;
+// the verdict's line and message and the hints are made again, the hints from
+// the whole file's text.
+void renumber(report::Document& document, const ShipLines& lines, int ship,
+              const report::LoadedCatalogue& catalogue, std::string_view whole_text);
+
+}  // namespace vestra::python

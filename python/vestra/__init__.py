@@ -1,0 +1,840 @@
+"""Verify solution files of the asteroid-mining mission design problem in-process.
+
+The checks are vestra-verify's own; the results are those of ``vestra-report
+--json``, as Python objects::
+
+    import vestra
+
+    catalogue = vestra.Catalogue.load("VESTRA_Asteroids_Data.txt")  # once
+    report = vestra.verify("Result.txt", catalogue)                  # as often as needed
+    print(report.valid, report.verdict.message)
+    for finding in report.findings:
+        print(finding.code, finding.lines, finding.measured, finding.limit)
+
+Load the catalogue once per process (or per worker) and verify any number of
+solutions against it, from any number of threads at once: a verification
+releases the interpreter lock. Nothing is kept between calls.
+
+A file that cannot be read, a catalogue that is not one, an argument of the
+wrong type or value raise an exception; a solution that breaks a rule of the
+problem is a :class:`Report` whose ``valid`` is False, never an exception.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import json
+import math
+import operator
+import os
+from typing import Any, BinaryIO, Literal, Optional, TextIO, Tuple, Union
+
+from . import _vestra
+
+__all__ = [
+    "Arc",
+    "AsteroidMining",
+    "Catalogue",
+    "CatalogueError",
+    "Collection",
+    "Deployment",
+    "Event",
+    "Finding",
+    "Fleet",
+    "Hint",
+    "Report",
+    "SCHEMA_VERSION",
+    "ScoreEntry",
+    "Score",
+    "ShipSummary",
+    "Skipped",
+    "Solution",
+    "TRAJECTORY_COLUMNS",
+    "Verdict",
+    "verify",
+    "verify_ship",
+]
+
+__version__: str = _vestra.__version__
+
+#: The version of the JSON document ``Report.to_dict()`` returns (docs/report.schema.json).
+SCHEMA_VERSION: str = _vestra.schema_version
+
+#: The columns of ``Report.trajectory()`` and ``Arc.states``.
+TRAJECTORY_COLUMNS: Tuple[str, ...] = ("epoch_mjd", "x_km", "y_km", "z_km", "vx_km_s", "vy_km_s", "vz_km_s", "mass_kg")
+
+#: The file a folder stands for, as vestra-report reads it.
+SOLUTION_FILE_NAME = "Result.txt"
+
+Mode = Literal["all", "first"]
+PathLike = Union[str, "os.PathLike[str]"]
+SolutionLike = Union["Solution", PathLike, bytes]
+CatalogueLike = Union["Catalogue", PathLike]
+
+
+# ---------------------------------------------------------------- exceptions
+
+
+class CatalogueError(ValueError):
+    """The catalogue file was read but is not a catalogue: a record is missing or malformed.
+
+    ``path`` is the file, ``record`` the 1-based number of the first record
+    that is short or malformed (the header line is not counted), ``code`` the
+    verifier's message code (``"ErrorA00"``).
+    """
+
+    def __init__(self, message: str, path: str, record: int, code: str = "ErrorA00") -> None:
+        super().__init__(message)
+        self.path = path
+        self.record = record
+        self.code = code
+
+
+# ---------------------------------------------------------------- argument checks
+
+
+def _type_name(value: object) -> str:
+    return "None" if value is None else type(value).__name__
+
+
+def _fspath(value: object, what: str) -> str:
+    if isinstance(value, (str, os.PathLike)):
+        path = os.fspath(value)
+        return os.fsdecode(path)
+    raise TypeError(f"{what} must be a path (str or os.PathLike), not {_type_name(value)}")
+
+
+def _check_mode(mode: object) -> str:
+    if not isinstance(mode, str):
+        raise TypeError(f"mode must be 'all' or 'first' (a str), not {_type_name(mode)}")
+    if mode not in ("all", "first"):
+        raise ValueError(f"mode must be 'all' or 'first', not {mode!r}")
+    return mode
+
+
+def _check_ship(ship: object) -> int:
+    if isinstance(ship, bool):
+        raise TypeError("ship must be an int (a ship ID), not bool")
+    try:
+        n = operator.index(ship)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"ship must be an int (a ship ID), not {_type_name(ship)}") from None
+    if n < 1:
+        raise ValueError(f"ship IDs start at 1, not {n}")
+    if n > 2**31 - 1:
+        raise ValueError(f"ship ID {n} is out of range")
+    return n
+
+
+def _immutable(self: object, name: str, value: object) -> None:
+    raise AttributeError(f"{type(self).__name__} objects are immutable")
+
+
+# ---------------------------------------------------------------- the catalogue
+
+
+class Catalogue:
+    """The asteroid catalogue, loaded once and kept in memory.
+
+    Load it with :meth:`Catalogue.load`, then hand it to any number of
+    verifications, on any number of threads at once. The object keeps the
+    rows it read: a change to the file afterwards, or its removal, changes
+    nothing here (load it again to see the new file). It cannot be pickled:
+    each process (or Dask worker) loads its own, see :mod:`vestra.distributed`.
+    """
+
+    __slots__ = ("_handle",)
+
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        raise TypeError("use vestra.Catalogue.load(path) to load a catalogue")
+
+    @classmethod
+    def load(cls, path: PathLike) -> "Catalogue":
+        """Loads the catalogue file at ``path``.
+
+        Raises :class:`FileNotFoundError`, :class:`PermissionError`,
+        :class:`IsADirectoryError` (or another :class:`OSError`) when the file
+        cannot be read, :class:`CatalogueError` when a record is missing or
+        malformed, :class:`TypeError` when ``path`` is not a path.
+        """
+        name = _fspath(path, "the catalogue")
+        with open(name, "rb"):
+            pass  # the operating system's reason when it cannot be read
+        handle = _vestra._load_catalogue(name)
+        if not handle.loaded:
+            if handle.error_missing:
+                raise FileNotFoundError(2, "the catalogue file cannot be opened", name)
+            raise CatalogueError(
+                f"{name} is not a whole catalogue: record {handle.error_record} is missing or malformed "
+                f"(a catalogue is a header line, then 60000 records of 8 numbers) [{handle.error_code}]",
+                path=name,
+                record=handle.error_record,
+                code=handle.error_code,
+            )
+        self = object.__new__(cls)
+        object.__setattr__(self, "_handle", handle)
+        return self
+
+    __setattr__ = _immutable
+
+    @property
+    def path(self) -> str:
+        """The file it was loaded from."""
+        return self._handle.path
+
+    @property
+    def asteroids(self) -> int:
+        """The number of asteroid records (60000)."""
+        return self._handle.asteroids
+
+    @property
+    def sample(self) -> bool:
+        """True when it looks like the synthetic catalogue vestra-sample writes."""
+        return self._handle.sample
+
+    def __reduce__(self) -> Any:
+        raise TypeError(
+            "a vestra.Catalogue is not pickled: load it in the process that uses it "
+            "(vestra.distributed loads it once on each Dask worker)"
+        )
+
+    def __copy__(self) -> "Catalogue":
+        return self  # it never changes
+
+    def __deepcopy__(self, memo: dict) -> "Catalogue":
+        return self
+
+    def __repr__(self) -> str:
+        return f"<vestra.Catalogue {self.path!r}: {self.asteroids} asteroids{', sample' if self.sample else ''}>"
+
+
+def _check_catalogue(catalogue: object) -> None:
+    if isinstance(catalogue, (Catalogue, str, os.PathLike)):
+        return
+    raise TypeError(
+        "catalogue must be a vestra.Catalogue (load it once with vestra.Catalogue.load(path)) "
+        f"or the path of a catalogue file, not {_type_name(catalogue)}"
+    )
+
+
+def _as_catalogue(catalogue: object) -> Catalogue:
+    _check_catalogue(catalogue)
+    return catalogue if isinstance(catalogue, Catalogue) else Catalogue.load(catalogue)  # type: ignore[arg-type]
+
+
+# ---------------------------------------------------------------- the solution
+
+
+class Solution:
+    """The bytes of one solution file and its name, read once.
+
+    Make one with :meth:`Solution.load` (a path, a folder standing for its
+    ``Result.txt``, or an open file) or :meth:`Solution.from_text`. The
+    verification reads the bytes kept here, never the file again. Solutions
+    pickle (their bytes and name), so they travel to Dask workers.
+    """
+
+    __slots__ = ("_data", "_name", "_ships")
+
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        raise TypeError("use vestra.Solution.load(path) or vestra.Solution.from_text(text)")
+
+    @classmethod
+    def _make(cls, data: bytes, name: str) -> "Solution":
+        self = object.__new__(cls)
+        object.__setattr__(self, "_data", data)
+        object.__setattr__(self, "_name", name)
+        object.__setattr__(self, "_ships", None)
+        return self
+
+    @classmethod
+    def load(cls, source: Union[PathLike, BinaryIO, TextIO]) -> "Solution":
+        """Reads a solution file.
+
+        ``source`` is a path, a folder (its ``Result.txt``, as vestra-report
+        reads a folder) or a file object open for reading, best in binary mode
+        (a text-mode file gives its text as read, line ends translated; its
+        ``name`` names the solution). Raises :class:`OSError` (:class:`FileNotFoundError`,
+        :class:`PermissionError`, ...) when the file cannot be read,
+        :class:`ValueError` for a closed file, :class:`TypeError` for anything
+        else. An empty or malformed file is read: its verification says what
+        is wrong with it.
+        """
+        if hasattr(source, "read") and not isinstance(source, (str, bytes, os.PathLike)):
+            name = getattr(source, "name", None)
+            name = os.fsdecode(name) if isinstance(name, (str, bytes)) else "<stream>"
+            if getattr(source, "closed", False):
+                raise ValueError(f"cannot read the solution from {name}: the file is closed")
+            data = source.read()  # type: ignore[union-attr]
+            if isinstance(data, str):
+                data = data.encode("utf-8", "surrogateescape")
+            if not isinstance(data, (bytes, bytearray, memoryview)):
+                raise TypeError(f"reading {name} gave {_type_name(data)}, not bytes or str")
+            return cls._make(bytes(data), name)
+        if isinstance(source, (bytes, bytearray, memoryview)):
+            raise TypeError("Solution.load takes a path or an open file; give the text of a file to Solution.from_text")
+        name = _fspath(source, "the solution")
+        if os.path.isdir(name):
+            name = os.path.join(name, SOLUTION_FILE_NAME)
+        with open(name, "rb") as f:
+            data = f.read()
+        return cls._make(data, name)
+
+    @classmethod
+    def from_text(cls, text: Union[str, bytes], name: str = "<text>") -> "Solution":
+        """A solution from the text of a file (str, written as UTF-8, or bytes), named ``name`` in reports."""
+        if isinstance(text, str):
+            data = text.encode("utf-8", "surrogateescape")
+        elif isinstance(text, (bytes, bytearray, memoryview)):
+            data = bytes(text)
+        else:
+            raise TypeError(f"text must be str or bytes, not {_type_name(text)}")
+        if not isinstance(name, str):
+            raise TypeError(f"name must be a str, not {_type_name(name)}")
+        return cls._make(data, name)
+
+    __setattr__ = _immutable
+
+    @property
+    def name(self) -> str:
+        """The name reports give the solution: the path as given, or the name given to from_text."""
+        return self._name
+
+    @property
+    def data(self) -> bytes:
+        """The file's bytes."""
+        return self._data
+
+    @property
+    def text(self) -> str:
+        """The file's text (bytes that are not UTF-8 shown as U+FFFD)."""
+        return self._data.decode("utf-8", "replace")
+
+    def _ship_lines(self) -> Tuple[Tuple[int, int], ...]:
+        if self._ships is None:
+            object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data)))
+        return self._ships  # type: ignore[return-value]
+
+    @property
+    def ships(self) -> int:
+        """The number of ships, as the reader counts them (a line with the next ship ID starts a ship)."""
+        return len(self._ship_lines())
+
+    def ship_lines(self, ship: int) -> Tuple[int, int]:
+        """The 1-based first and last line of the ship, as the reader counts them."""
+        n = _check_ship(ship)
+        lines = self._ship_lines()
+        if n > len(lines):
+            raise ValueError(f"the solution has no ship {n}: the reader finds {len(lines)} in {self._name}")
+        return lines[n - 1]
+
+    def __reduce__(self) -> Any:
+        return (Solution._make, (self._data, self._name))
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Solution):
+            return NotImplemented
+        return self._data == other._data and self._name == other._name
+
+    def __hash__(self) -> int:
+        return hash((self._data, self._name))
+
+    def __repr__(self) -> str:
+        return f"<vestra.Solution {self._name!r}: {len(self._data)} bytes>"
+
+
+def _as_solution(solution: object) -> Solution:
+    if isinstance(solution, Solution):
+        return solution
+    if isinstance(solution, (bytes, bytearray, memoryview)):
+        return Solution.from_text(bytes(solution))
+    if isinstance(solution, (str, os.PathLike)) or hasattr(solution, "read"):
+        return Solution.load(solution)  # type: ignore[arg-type]
+    raise TypeError(
+        "solution must be a vestra.Solution, a path (str or os.PathLike), an open file "
+        f"or the bytes of a file, not {_type_name(solution)}"
+    )
+
+
+# ---------------------------------------------------------------- the report's parts
+
+_NON_FINITE = {"nan": math.nan, "inf": math.inf, "-inf": -math.inf}
+
+
+def _real(value: Any) -> Optional[float]:
+    """A JSON real: a number, or the strings nan, inf and -inf; None stays None."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        return _NON_FINITE[value]
+    return float(value)
+
+
+_frozen = dataclasses.dataclass(frozen=True, slots=True)
+
+
+@_frozen
+class Event:
+    """The event or arc a check belongs to.
+
+    ``kind`` is one of file, line, launch, flyby, unloading, rendezvous, arc,
+    ship, fleet, catalogue; ``body`` the event ID of the body met (0 launch,
+    -2 Venus, -3 Earth, -4 Mars, 1 to 60000 an asteroid) or None.
+    """
+
+    kind: str
+    ship: Optional[int]
+    body: Optional[int]
+    first_line: Optional[int]
+    last_line: Optional[int]
+
+    @classmethod
+    def _from(cls, d: dict) -> "Event":
+        return cls(d["kind"], d["ship"], d["body"], d["first_line"], d["last_line"])
+
+
+@_frozen
+class Finding:
+    """One check: what it measured against its limit, and the verifier's message for it.
+
+    ``measured``, ``limit``, ``margin`` and ``ratio`` are floats (NaN and the
+    infinities included) or None where the check measures nothing (a
+    structural check) or the ratio is not defined. ``lines`` are the 1-based
+    lines of the solution file the check concerns.
+    """
+
+    code: str
+    passed: bool
+    ship: Optional[int]
+    lines: Tuple[int, ...]
+    event: Event
+    message: str
+    quantity: str
+    measured: Optional[float]
+    limit: Optional[float]
+    unit: Optional[str]
+    bound: Optional[str]
+    margin: Optional[float]
+    ratio: Optional[float]
+
+    @classmethod
+    def _from(cls, d: dict) -> "Finding":
+        return cls(
+            d["code"],
+            d["passed"],
+            d["ship"],
+            tuple(d["lines"]),
+            Event._from(d["event"]),
+            d["message"],
+            d["quantity"],
+            _real(d["measured"]),
+            _real(d["limit"]),
+            d["unit"],
+            d["bound"],
+            _real(d["margin"]),
+            _real(d["ratio"]),
+        )
+
+    def __str__(self) -> str:
+        return self.message
+
+
+@_frozen
+class Verdict:
+    """What vestra-verify says: its message code and line (None when valid), its output, its exit status."""
+
+    code: Optional[str]
+    line: Optional[int]
+    message: str
+    exit_status: int
+
+    @classmethod
+    def _from(cls, d: dict) -> "Verdict":
+        return cls(d["code"], d["line"], d["message"], d["exit_status"])
+
+
+@_frozen
+class Hint:
+    """A likely cause of findings among the common traps of the file format, and what to change.
+
+    ``findings`` are indices into ``Report.findings``; ``lines`` the 1-based lines where the trap is.
+    """
+
+    id: str
+    text: str
+    findings: Tuple[int, ...]
+    lines: Tuple[int, ...]
+
+    @classmethod
+    def _from(cls, d: dict) -> "Hint":
+        return cls(d["id"], d["text"], tuple(d["findings"]), tuple(d["lines"]))
+
+
+@_frozen
+class Skipped:
+    """Checks that could not run, and why."""
+
+    what: str
+    why: str
+
+
+@_frozen
+class ScoreEntry:
+    """One line of the score file: an asteroid and the resource mass counted for it (kg)."""
+
+    asteroid: int
+    mass_kg: float
+
+
+@_frozen
+class Score:
+    """The score file vestra-verify writes for a valid solution."""
+
+    ships: int
+    asteroids: int
+    mass_kg: float
+    collections: Tuple[ScoreEntry, ...]
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["Score"]:
+        if d is None:
+            return None
+        entries = tuple(ScoreEntry(c["asteroid"], _real(c["mass_kg"])) for c in d["collections"])  # type: ignore[arg-type]
+        return cls(d["ships"], d["asteroids"], _real(d["mass_kg"]), entries)  # type: ignore[arg-type]
+
+
+@_frozen
+class Fleet:
+    """The fleet-size rule: the ships the resources delivered allow."""
+
+    ships: int
+    max_ships: int
+    mass_kg: float
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["Fleet"]:
+        return None if d is None else cls(d["ships"], d["max_ships"], _real(d["mass_kg"]))  # type: ignore[arg-type]
+
+
+@_frozen
+class ShipSummary:
+    """A ship built from the file, with the values the ship-level rules derive."""
+
+    id: int
+    first_line: int
+    launch_mass_kg: float
+    miners: int
+    collected_kg: float
+    unloadings: int
+    unloaded_kg: float
+    last_unloading_mjd: Optional[float]
+    final_mass_kg: float
+    dry_mass_kg: float
+
+    @classmethod
+    def _from(cls, d: dict) -> "ShipSummary":
+        return cls(
+            d["id"],
+            d["first_line"],
+            _real(d["launch_mass_kg"]),  # type: ignore[arg-type]
+            d["miners"],
+            _real(d["collected_kg"]),  # type: ignore[arg-type]
+            d["unloadings"],
+            _real(d["unloaded_kg"]),  # type: ignore[arg-type]
+            _real(d["last_unloading_mjd"]),
+            _real(d["final_mass_kg"]),  # type: ignore[arg-type]
+            _real(d["dry_mass_kg"]),  # type: ignore[arg-type]
+        )
+
+
+@_frozen
+class Deployment:
+    """The earlier rendezvous with an asteroid: the miner left there (``line`` is its second line)."""
+
+    ship: int
+    line: int
+    epoch_mjd: float
+    mass_change_kg: float
+
+
+@_frozen
+class Collection:
+    """The later rendezvous with an asteroid: the resources taken on."""
+
+    ship: int
+    line: int
+    epoch_mjd: float
+    mass_kg: float
+    mining_days: float
+    produced_kg: float
+    unloaded_after: bool
+
+
+@_frozen
+class AsteroidMining:
+    """What the mining bookkeeping knows of one asteroid met at least once."""
+
+    asteroid: int
+    rendezvous: int
+    deployment: Deployment
+    collection: Optional[Collection]
+    counted: bool
+
+    @classmethod
+    def _from(cls, d: dict) -> "AsteroidMining":
+        p = d["deployment"]
+        deployment = Deployment(p["ship"], p["line"], _real(p["epoch_mjd"]), _real(p["mass_change_kg"]))  # type: ignore[arg-type]
+        c = d["collection"]
+        collection = None
+        if c is not None:
+            collection = Collection(
+                c["ship"],
+                c["line"],
+                _real(c["epoch_mjd"]),  # type: ignore[arg-type]
+                _real(c["mass_kg"]),  # type: ignore[arg-type]
+                _real(c["mining_days"]),  # type: ignore[arg-type]
+                _real(c["produced_kg"]),  # type: ignore[arg-type]
+                c["unloaded_after"],
+            )
+        return cls(d["asteroid"], d["rendezvous"], deployment, collection, d["counted"])
+
+
+@dataclasses.dataclass(frozen=True, slots=True, eq=False)
+class Arc:
+    """The re-integrated path of one arc: from the second line of an event to the first line of the next.
+
+    ``states`` has one row per accepted step of the verification's own
+    integration, columns :data:`TRAJECTORY_COLUMNS`, the first row the state
+    written on ``start_line``. ``integrated`` is False when the arc's thrust
+    lines failed their checks (then ``states`` holds the first row alone);
+    ``complete`` when every stretch reached its end.
+    """
+
+    start_line: int
+    end_line: int
+    integrated: bool
+    complete: bool
+    states: Any  # numpy.ndarray, shape (N, 8)
+
+
+# ---------------------------------------------------------------- the report
+
+
+class Report:
+    """One verified solution: the content of vestra-report's JSON document as Python objects.
+
+    ``to_dict()`` is that document exactly (``json.loads`` of what
+    ``vestra-report --json`` writes for the same solution, catalogue and
+    mode), numbers that are not finite kept as the strings ``"nan"``,
+    ``"inf"`` and ``"-inf"``; in the attributes they are floats. A report
+    never changes; its parts are read when first asked for.
+    """
+
+    __slots__ = ("_doc", "_summary", "_findings", "_checks")
+
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        raise TypeError("reports come from vestra.verify() and vestra.verify_ship()")
+
+    @classmethod
+    def _make(cls, doc: Any) -> "Report":
+        self = object.__new__(cls)
+        object.__setattr__(self, "_doc", doc)
+        object.__setattr__(self, "_summary", None)
+        object.__setattr__(self, "_findings", None)
+        object.__setattr__(self, "_checks", None)
+        return self
+
+    __setattr__ = _immutable
+
+    def __reduce__(self) -> Any:
+        raise TypeError("a vestra.Report is not pickled: send report.to_dict(), or the parts you need, instead")
+
+    def __copy__(self) -> "Report":
+        return self  # it never changes
+
+    def __deepcopy__(self, memo: dict) -> "Report":
+        return self
+
+    def _part(self, key: str) -> Any:
+        if self._summary is None:
+            object.__setattr__(self, "_summary", json.loads(self._doc.summary_json))
+        return self._summary[key]  # type: ignore[index]
+
+    # -- the document's fields
+
+    @property
+    def solution(self) -> str:
+        """The solution's name: its path as given, or the name given to Solution.from_text."""
+        return self._part("solution")
+
+    @property
+    def catalogue(self) -> str:
+        """The catalogue file used."""
+        return self._part("catalogue")
+
+    @property
+    def mode(self) -> str:
+        """'first' (stopped at the first failure, as vestra-verify does) or 'all' (every violation found)."""
+        return self._part("mode")
+
+    @property
+    def ship(self) -> Optional[int]:
+        """The ship verified on its own (verify_ship), None for the whole file."""
+        return self._doc.ship or None
+
+    @property
+    def valid(self) -> bool:
+        """The solution obeys every rule: vestra-verify prints Check successfully!"""
+        return self._part("valid")
+
+    @property
+    def exit_status(self) -> int:
+        """vestra-report's exit status for this solution: 0 valid, 1 a rule broken."""
+        return self._part("exit_status")
+
+    @property
+    def verdict(self) -> Verdict:
+        """What vestra-verify prints and returns for this solution."""
+        return Verdict._from(self._part("verdict"))
+
+    @property
+    def findings(self) -> Tuple[Finding, ...]:
+        """The failures in the order vestra-verify meets them; the first is the verdict's."""
+        if self._findings is None:
+            object.__setattr__(self, "_findings", tuple(Finding._from(f) for f in self._part("findings")))
+        return self._findings  # type: ignore[return-value]
+
+    @property
+    def checks(self) -> Tuple[Finding, ...]:
+        """Every check that ran, passing ones too, in order (in mode 'first', up to the first failure)."""
+        if self._checks is None:
+            checks = json.loads(self._doc.json())["checks"]
+            object.__setattr__(self, "_checks", tuple(Finding._from(f) for f in checks))
+        return self._checks  # type: ignore[return-value]
+
+    @property
+    def skipped(self) -> Tuple[Skipped, ...]:
+        """Checks that could not run, and why."""
+        return tuple(Skipped(s["what"], s["why"]) for s in self._part("skipped"))
+
+    @property
+    def hints(self) -> Tuple[Hint, ...]:
+        """Likely causes of the findings among the common traps of the file format."""
+        return tuple(Hint._from(h) for h in self._part("hints"))
+
+    @property
+    def score(self) -> Optional[Score]:
+        """The score file of a valid solution; None when it is not valid."""
+        return Score._from(self._part("score"))
+
+    @property
+    def fleet(self) -> Optional[Fleet]:
+        """The fleet-size rule; None when the verification did not reach it."""
+        return Fleet._from(self._part("fleet"))
+
+    @property
+    def ships(self) -> Tuple[ShipSummary, ...]:
+        """The ships built from the file."""
+        return tuple(ShipSummary._from(s) for s in self._part("ships"))
+
+    @property
+    def mining(self) -> Tuple[AsteroidMining, ...]:
+        """Per asteroid met, by ID: the miner's deployment and the collection."""
+        return tuple(AsteroidMining._from(m) for m in self._part("mining"))
+
+    # -- the whole document
+
+    def to_dict(self) -> dict:
+        """The JSON document of vestra-report for this solution, as ``json.loads`` gives it (a new dict each call)."""
+        return json.loads(self._doc.json())
+
+    def to_json(self) -> str:
+        """The JSON document as vestra-report writes it: one line, without a line break."""
+        return self._doc.json()
+
+    # -- beyond the document
+
+    def closest_calls(self, count: int = 10) -> Tuple[Finding, ...]:
+        """Of the checks that passed, the one nearest its limit for each message code, nearest first."""
+        n = operator.index(count)
+        if n < 0:
+            raise ValueError(f"count must not be negative, not {n}")
+        checks = self.checks
+        return tuple(checks[k] for k in self._doc.closest_calls(n))
+
+    def _ship_id(self, ship: Optional[int]) -> int:
+        if ship is None:
+            ids = self._doc.ship_ids()
+            if self._doc.ship:
+                return self._doc.ship
+            if len(ids) == 1:
+                return ids[0]
+            raise TypeError(f"the report holds {len(ids)} ships: say which one (trajectory(ship))")
+        return _check_ship(ship)
+
+    def trajectory(self, ship: Optional[int] = None) -> Any:
+        """The ship's re-integrated path: a NumPy array of shape (N, 8), columns :data:`TRAJECTORY_COLUMNS`.
+
+        The rows of every arc of the ship, in order, one per accepted step of
+        the verification's own integration (each arc's first row is the state
+        written on the line that starts it). ``ship`` may be left out when the
+        report holds one ship. Raises ValueError when the report holds no such
+        ship (when the file's lines or structure failed, it holds none).
+        """
+        return self._doc.trajectory(self._ship_id(ship))
+
+    def arcs(self, ship: Optional[int] = None) -> Tuple[Arc, ...]:
+        """The ship's arcs, each with its re-integrated states (see :meth:`trajectory`)."""
+        return tuple(Arc(*a) for a in self._doc.arcs(self._ship_id(ship)))
+
+    def __repr__(self) -> str:
+        v = self.verdict
+        if self.valid:
+            score = self.score
+            ships = f"{score.ships} ship" + ("s" if score.ships != 1 else "") if score else ""
+            what = f"valid, {ships}, {score.mass_kg:g} kg" if score else "valid"
+        else:
+            what = f"{v.code}" + (f" line {v.line}" if v.line is not None else "")
+            if len(self.findings) > 1:
+                what += f" and {len(self.findings) - 1} more findings"
+        ship = f" ship {self.ship}" if self.ship else ""
+        return f"<vestra.Report {self.solution!r}{ship} ({self.mode}): {what}>"
+
+
+# ---------------------------------------------------------------- verification
+
+
+def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all") -> Report:
+    """Verifies a solution against the catalogue, as vestra-report does.
+
+    ``solution`` is a :class:`Solution`, a path (a folder stands for its
+    ``Result.txt``), an open file, or the bytes of a file; ``catalogue`` a
+    :class:`Catalogue` or the path of a catalogue file (loaded for this call
+    alone: load it once instead when verifying more than one solution).
+    ``mode`` is ``"all"`` (every violation that can be found, vestra-report's
+    default) or ``"first"`` (stop at the first, as vestra-verify does); the
+    verdict is the same in both. Releases the interpreter lock while it works.
+    """
+    m = _check_mode(mode)
+    _check_catalogue(catalogue)
+    s = _as_solution(solution)
+    c = _as_catalogue(catalogue)
+    return Report._make(_vestra._verify(c._handle, s._data, s._name, m))
+
+
+def verify_ship(solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all") -> Report:
+    """Verifies one ship of a solution on its own, as the file that holds that ship alone would be.
+
+    That file is made of the ship's lines (from its first line to the line
+    before the next ship's, as the reader counts them) with the ship renumbered
+    1. The report is told in the whole file's terms: its lines are the ship's
+    lines in the file, its ship ID the ship's. The rules across ships (the
+    mining of an asteroid, the fleet size) see this ship alone. Raises
+    ValueError when the solution has no such ship.
+    """
+    m = _check_mode(mode)
+    n = _check_ship(ship)
+    _check_catalogue(catalogue)
+    s = _as_solution(solution)
+    c = _as_catalogue(catalogue)
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n))

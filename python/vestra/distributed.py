@@ -1,0 +1,89 @@
+"""Verifying many solutions on a Dask cluster, each worker loading the catalogue once.
+
+::
+
+    from dask.distributed import Client
+    import vestra.distributed
+
+    with Client("tcp://scheduler:8786") as client:          # or Client(LocalCluster(...))
+        documents = vestra.distributed.verify_files(client, paths, "/shared/VESTRA_Asteroids_Data.txt")
+
+The catalogue is loaded on every worker once, when the worker starts or joins
+(a worker plugin holds it); the solutions are verified where they land and
+each task returns ``report.to_dict()`` (or what ``result`` makes of the
+report). The catalogue's path, and the solutions' paths, must name the files
+on the workers' machines: give :class:`vestra.Solution` objects instead of
+paths to send the solutions' bytes along with the tasks.
+
+Needs Debian's python3-distributed (imported by this module only).
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Any, Callable, List, Optional, Sequence, Union
+
+from distributed import WorkerPlugin, get_worker, wait
+
+import vestra
+
+__all__ = ["CatalogueOnWorkers", "plugin_name", "verify_files"]
+
+
+class CatalogueOnWorkers(WorkerPlugin):
+    """A worker plugin that loads the catalogue once on each worker and keeps it there.
+
+    ``loads`` counts the loads of the worker's copy (1 after its setup).
+    """
+
+    def __init__(self, path: str) -> None:
+        self.path = path
+        self.catalogue: Optional[vestra.Catalogue] = None
+        self.loads = 0
+
+    def setup(self, worker: Any) -> None:
+        self.catalogue = vestra.Catalogue.load(self.path)
+        self.loads += 1
+
+    def __getstate__(self) -> dict:
+        # The plugin travels before its setup; a catalogue is never pickled.
+        return {"path": self.path, "catalogue": None, "loads": 0}
+
+
+def plugin_name(catalogue: str) -> str:
+    """The name of the plugin that holds this catalogue on the workers."""
+    return "vestra-catalogue:" + catalogue
+
+
+def _verify_on_worker(solution: Union[str, vestra.Solution], plugin: str, mode: str,
+                      result: Callable[[vestra.Report], Any]) -> Any:
+    holder = get_worker().plugins[plugin]
+    return result(vestra.verify(solution, holder.catalogue, mode))
+
+
+def _document(report: vestra.Report) -> dict:
+    return report.to_dict()
+
+
+def verify_files(client: Any, solutions: Sequence[Union[str, "os.PathLike[str]", vestra.Solution]],
+                 catalogue: Union[str, "os.PathLike[str]"], mode: str = "all",
+                 result: Optional[Callable[[vestra.Report], Any]] = None,
+                 timeout: Optional[float] = None) -> List[Any]:
+    """Verifies the solutions on the client's workers; returns one result per solution, in order.
+
+    ``solutions`` are paths (read on the workers) or :class:`vestra.Solution`
+    objects (their bytes travel with the tasks); ``catalogue`` the catalogue's
+    path on the workers (a relative path is made absolute here). ``result`` turns each report into what comes back (a
+    picklable function; by default ``Report.to_dict``). An exception on a
+    worker (a solution that cannot be read, a catalogue that is not one) is
+    raised here; so is ``TimeoutError`` when ``timeout`` seconds pass before
+    every result is in.
+    """
+    vestra._check_mode(mode)
+    path = os.path.abspath(os.fsdecode(os.fspath(catalogue)))
+    items = [s if isinstance(s, vestra.Solution) else os.fsdecode(os.fspath(s)) for s in solutions]
+    name = plugin_name(path)
+    client.register_worker_plugin(CatalogueOnWorkers(path), name=name)
+    futures = client.map(_verify_on_worker, items, plugin=name, mode=mode, result=result or _document, pure=False)
+    wait(futures, timeout=timeout)
+    return client.gather(futures)
