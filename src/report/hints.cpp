@@ -616,7 +616,7 @@ class Finder {
     std::vector<long long> julian_lines, relative_lines;
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
-      if (f.id == Id::Error002 && f.measured >= kJdOffset) {
+      if (f.id == Id::Error002 && f.measured >= kJdOffset && std::isfinite(f.measured)) {
         julian.push_back(k);
         julian_lines.push_back(f.line);
       } else if (f.id == Id::Error001 && f.measured >= 0.0 && f.measured <= window) {

@@ -164,9 +164,11 @@ std::string json_document(const Document& d) {
   Json findings = Json::array();
   for (const Finding& f : r.findings) findings.push_back(check_json(f, locator));
   j["findings"] = std::move(findings);
+  j["findings_left_out"] = r.findings_left_out;
   Json checks = Json::array();
   for (const Finding& f : r.checks) checks.push_back(check_json(f, locator));
   j["checks"] = std::move(checks);
+  j["checks_left_out"] = r.checks_left_out;
   Json skipped = Json::array();
   for (const Skipped& s : r.skipped) skipped.push_back({{"what", s.what}, {"why", s.why}});
   j["skipped"] = std::move(skipped);
