@@ -97,10 +97,11 @@ std::string serialise(const std::vector<ShipClass>& ships) {
       append_state(out, a.state_end);
       append_bytes(out, a.first_thrust_line);
       append_bytes(out, a.last_thrust_line);
-      append_bytes(out, a.thrust_epochs.size());
-      for (double t : a.thrust_epochs) append_bytes(out, t);
-      append_bytes(out, a.thrust.size());
-      for (const auto& t : a.thrust) append_bytes(out, t);
+      append_bytes(out, a.thrust_lines.size());
+      for (std::size_t i = 0; i < a.thrust_lines.size(); ++i) {
+        append_bytes(out, a.thrust_lines.epoch(i));
+        for (double t : a.thrust_lines.thrust(i)) append_bytes(out, t);
+      }
     }
   }
   return out;
@@ -160,8 +161,7 @@ void check_records(const Reading& r) {
     for (const BurningArc& a : ship.arcs) {
       require(a.state_start.epoch < a.state_end.epoch, "events are in time order");
       require(a.state_end.line > a.state_start.line, "arcs run forward in the file");
-      const std::size_t n = a.thrust_epochs.size();
-      require(a.thrust.size() == n, "one thrust vector per thrust epoch");
+      const std::size_t n = a.thrust_lines.size();
       if (n == 0) {
         require(a.first_thrust_line == -1 && a.last_thrust_line == -1, "a coast has no thrust lines");
         require(a.state_end.line == a.state_start.line + 1, "a coast joins adjacent lines");
@@ -172,8 +172,8 @@ void check_records(const Reading& r) {
                 "the thrust lines fill the gap between the events");
       }
       for (std::size_t i = 0; i < n; ++i) {
-        bool finite = std::isfinite(a.thrust_epochs[i]);
-        for (double c : a.thrust[i]) finite = finite && std::isfinite(c);
+        bool finite = std::isfinite(a.thrust_lines.epoch(i));
+        for (double c : a.thrust_lines.thrust(i)) finite = finite && std::isfinite(c);
         require(finite, "thrust lines are finite");
       }
     }

@@ -11,6 +11,7 @@
 #include "input/input_constants.hpp"
 #include "input/line_reader.hpp"
 #include "input/solution_reader.hpp"
+#include "core/verify.hpp"
 
 namespace {
 
@@ -47,6 +48,40 @@ void BM_ReadSolutionFile_LargeSample(benchmark::State& state) {
   read_file(state, sample->solution());
 }
 BENCHMARK(BM_ReadSolutionFile_LargeSample)->Unit(benchmark::kMillisecond);
+
+// What the verifier itself reads: the sample's solution file with the line
+// checks into the values (vestra::Solution::load: no structure checks, no ship
+// records), and its catalogue (vestra::Catalogue::load); each iteration
+// allocates its arrays anew, as a run does. The floor of the same work is
+// BM_FloorFastFloatSolution and BM_FloorFastFloatCatalogue (system_bench).
+void BM_SolutionLoad_LargeSample(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string path = sample->solution().string();
+  for (auto _ : state) {
+    const vestra::Solution solution = vestra::Solution::load(path);
+    if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
+    benchmark::DoNotOptimize(solution.file().values->data());
+  }
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
+}
+BENCHMARK(BM_SolutionLoad_LargeSample)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogueLoad_LargeSample(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string path = sample->catalogue().string();
+  for (auto _ : state) {
+    vestra::Catalogue catalogue;
+    vestra::Finding error;
+    if (!vestra::Catalogue::load(path, catalogue, error)) state.SkipWithError("the catalogue did not load");
+    benchmark::DoNotOptimize(catalogue.rows().data());
+  }
+  state.SetBytesProcessed(state.iterations() * sample->catalogue_bytes());
+}
+BENCHMARK(BM_CatalogueLoad_LargeSample)->Unit(benchmark::kMillisecond);
 
 // About 14 MB: 600 ships of 10 rendezvous with 30 thrust lines before each.
 void BM_ReadSolutionFile_Large(benchmark::State& state) { read_file(state, vestra::bench::solution_file(600, 10, 30)); }

@@ -1,10 +1,15 @@
 // The floor of a verification of the `large` sample: the work no verifier can
 // avoid, reading both files and converting every number once, nothing else.
-// Both files are read in 1 MB blocks; every whitespace-separated token is
-// converted with std::from_chars (an integer for the first two fields of a
+//   FloorFastFloat (Catalogue, Solution) - the limit: one pass over each file,
+//                  every field converted with fast_float, which finds where
+//                  the number ends (bench/common/fast_float_floor.hpp; the
+//                  same pass as a whole process is floor_process);
+//   Floor (Catalogue, Solution) - the earlier floor: every token found byte by
+//                  byte first, then converted with std::from_chars (strtod for
+//                  a form it does not take).
+// Both files are read in 1 MB blocks; an integer for the first two fields of a
 // solution line and the first field of a catalogue record, a double for every
-// other field), falling back to strtod for a form from_chars does not take.
-// The catalogue's header line is skipped, as the reader skips it.
+// other field. The catalogue's header line is skipped, as the reader skips it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,9 @@
 #include <system_error>
 
 #include "../common/large_sample.hpp"
+#if VESTRA_BENCH_FAST_FLOAT
+#include "../common/fast_float_floor.hpp"
+#endif
 
 namespace {
 
@@ -170,5 +178,45 @@ void BM_FloorSolution(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
 }
 BENCHMARK(BM_FloorSolution)->Unit(benchmark::kMillisecond);
+
+#if VESTRA_BENCH_FAST_FLOAT
+void BM_FloorFastFloat(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string catalogue = sample->catalogue().string();
+  const std::string solution = sample->solution().string();
+  vestra::bench::FloorSums sums;
+  for (auto _ : state) {
+    sums = vestra::bench::FloorSums{};
+    if (!vestra::bench::fast_float_floor(catalogue.c_str(), solution.c_str(), sums)) {
+      state.SkipWithError("the sample's files cannot be opened");
+      break;
+    }
+    benchmark::DoNotOptimize(sums.sum);
+  }
+  state.counters["numbers"] = static_cast<double>(sums.numbers);
+  state.SetBytesProcessed(state.iterations() * (sample->solution_bytes() + sample->catalogue_bytes()));
+}
+BENCHMARK(BM_FloorFastFloat)->Unit(benchmark::kMillisecond);
+
+void fast_float_half(benchmark::State& state, bool catalogue) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  const std::string path = (catalogue ? sample->catalogue() : sample->solution()).string();
+  vestra::bench::FastFloatFloor floor(catalogue ? 1 : 2, catalogue);
+  vestra::bench::FloorSums sums;
+  for (auto _ : state) {
+    sums = vestra::bench::FloorSums{};
+    floor.run(path.c_str(), sums);
+    benchmark::DoNotOptimize(sums.sum);
+  }
+  state.counters["numbers"] = static_cast<double>(sums.numbers);
+  state.SetBytesProcessed(state.iterations() * (catalogue ? sample->catalogue_bytes() : sample->solution_bytes()));
+}
+void BM_FloorFastFloatCatalogue(benchmark::State& state) { fast_float_half(state, true); }
+BENCHMARK(BM_FloorFastFloatCatalogue)->Unit(benchmark::kMillisecond);
+void BM_FloorFastFloatSolution(benchmark::State& state) { fast_float_half(state, false); }
+BENCHMARK(BM_FloorFastFloatSolution)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -215,7 +215,7 @@ const ReadSample& read_sample() {
       r.evaluations = g_evaluations;
       for (const ShipClass& ship : r.ships) {
         r.arcs += static_cast<long>(ship.arcs.size());
-        for (const BurningArc& arc : ship.arcs) r.burn_points += static_cast<long>(arc.thrust.size());
+        for (const BurningArc& arc : ship.arcs) r.burn_points += static_cast<long>(arc.thrust_lines.size());
       }
       r.ok = true;
     } catch (const Ended&) {
@@ -257,8 +257,9 @@ BENCHMARK(BM_ReintegrationOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
 
 // The side-by-side integration alone (no comparison, no thrust-line checks)
-// with each kernel.
-void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel) {
+// with each kernel, on one thread; with the AVX kernel also on 2 and 4
+// threads (BM_SideBySideAvxThreads/N, every arc in one batch).
+void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel, int threads = 1) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   if (kernel == nullptr) {
     state.SkipWithError("the processor has no AVX");
@@ -280,7 +281,8 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
   }
   long plain = 0;
   for (auto _ : state) {
-    const std::vector<vestra::trajectory::LaneOutcome> outcomes = vestra::trajectory::integrate_side_by_side(jobs, *kernel);
+    const std::vector<vestra::trajectory::LaneOutcome> outcomes =
+        vestra::trajectory::integrate_side_by_side(jobs, *kernel, threads);
     plain = 0;
     for (const vestra::trajectory::LaneOutcome& o : outcomes) plain += o.plain;
     benchmark::DoNotOptimize(outcomes.data());
@@ -292,7 +294,11 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
 }
 void BM_SideBySidePortable(benchmark::State& state) { side_by_side(state, &vestra::trajectory::lanes::portable_kernel()); }
 void BM_SideBySideAvx(benchmark::State& state) { side_by_side(state, vestra::trajectory::lanes::avx_kernel()); }
+void BM_SideBySideAvxThreads(benchmark::State& state) {
+  side_by_side(state, vestra::trajectory::lanes::avx_kernel(), static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_SideBySidePortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideBySideAvx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideBySideAvxThreads)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -47,17 +47,14 @@ BurningArc daily_burn_record(int days) {
   arc.state_start.v[2] = -0.4;
   arc.state_start.mass = 2500.0;
   const double first = start + 2.0;
-  arc.thrust_epochs.push_back(first);
-  arc.thrust.push_back({0.0, 0.0, 0.0});
+  arc.thrust_lines.push_back(first, {0.0, 0.0, 0.0});
   for (int k = 0; k <= days; ++k) {
     const double a = 2.0 * 3.141592653589793 * k / 40.0;
-    arc.thrust_epochs.push_back(first + k);
-    arc.thrust.push_back({0.4 * std::cos(a), 0.4 * std::sin(a), 0.02});
+    arc.thrust_lines.push_back(first + k, {0.4 * std::cos(a), 0.4 * std::sin(a), 0.02});
   }
-  arc.thrust_epochs.push_back(first + days);
-  arc.thrust.push_back({0.0, 0.0, 0.0});
+  arc.thrust_lines.push_back(first + days, {0.0, 0.0, 0.0});
   arc.first_thrust_line = arc.state_start.line + 1;
-  arc.last_thrust_line = arc.state_start.line + static_cast<int>(arc.thrust.size());
+  arc.last_thrust_line = arc.state_start.line + static_cast<int>(arc.thrust_lines.size());
   arc.state_end.line = arc.last_thrust_line + 1;
   arc.state_end.epoch = first + days + 3.0;
 
@@ -98,7 +95,7 @@ void BM_TestLowThrustRKF78DailyBurn(benchmark::State& state) {
     Test_LowThrustData(arc, num_burns, firsts, lasts);
     benchmark::DoNotOptimize(Test_LowThrust_RKF78(arc, num_burns, firsts, lasts));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<long>(arc.thrust.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(arc.thrust_lines.size()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "checks/mining.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -47,13 +48,18 @@ PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder) {
   return rec.epoch_2 <= rec.time_of_LRE_2 ? PairVerdict::kCounted : PairVerdict::kNotCounted;
 }
 
-bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
-                        std::vector<StoreDmStruct>& store, Recorder& recorder) {
+namespace {
+
+// Every rendezvous of the ships in order, into the record record_of(id) of its
+// asteroid. False when the recorder stopped.
+template <class RecordOf>
+bool record_rendezvous(std::span<const ShipClass> ships, RecordOf record_of, std::vector<StoreDmStruct>& store,
+                       Recorder& recorder) {
   for (const ShipClass& ship : ships) {
     recorder.set_ship(ship.id);
     const double time_of_LRE = ship.get_time_of_LRE();
     for (const VisitClass& visit : ship.visits) {
-      DmStructAsteroid& rec = table[static_cast<std::size_t>(visit.body_id - 1)];
+      DmStructAsteroid& rec = record_of(visit.body_id);
       if (rec.num_rendezvous == 0) {
         rec.num_rendezvous = 1;
         rec.line_1 = visit.state_2.line;
@@ -78,9 +84,13 @@ bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAste
     }
   }
   recorder.set_ship(0);
+  return true;
+}
 
-  // Asteroids met once must have received a miner; the line is written as a real.
-  for (const DmStructAsteroid& rec : table) {
+// Asteroids met once must have received a miner; the line is written as a
+// real. records in asteroid-ID order.
+bool scan_single_rendezvous(std::span<const DmStructAsteroid> records, Recorder& recorder) {
+  for (const DmStructAsteroid& rec : records) {
     if (rec.num_rendezvous != 1) continue;
     if (!recorder.at_most(Id::Error803_scan, printed(rec.line_1), miner_deviation(rec.dm_1), kMinerTolerance,
                           Unit::kKg)) {
@@ -88,6 +98,36 @@ bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAste
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
+                        std::vector<StoreDmStruct>& store, Recorder& recorder) {
+  const auto record_of = [table](int id) -> DmStructAsteroid& { return table[static_cast<std::size_t>(id - 1)]; };
+  return record_rendezvous(ships, record_of, store, recorder) && scan_single_rendezvous(table, recorder);
+}
+
+const DmStructAsteroid* VisitedAsteroids::find(int id) const {
+  const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+  if (it == ids.end() || *it != id) return nullptr;
+  return &records[static_cast<std::size_t>(it - ids.begin())];
+}
+
+bool mining_bookkeeping(std::span<const ShipClass> ships, VisitedAsteroids& visited,
+                        std::vector<StoreDmStruct>& store, Recorder& recorder) {
+  visited.ids.clear();
+  for (const ShipClass& ship : ships) {
+    for (const VisitClass& visit : ship.visits) visited.ids.push_back(visit.body_id);
+  }
+  std::sort(visited.ids.begin(), visited.ids.end());
+  visited.ids.erase(std::unique(visited.ids.begin(), visited.ids.end()), visited.ids.end());
+  visited.records.assign(visited.ids.size(), DmStructAsteroid{});
+  const auto record_of = [&visited](int id) -> DmStructAsteroid& {
+    const auto it = std::lower_bound(visited.ids.begin(), visited.ids.end(), id);
+    return visited.records[static_cast<std::size_t>(it - visited.ids.begin())];
+  };
+  return record_rendezvous(ships, record_of, store, recorder) && scan_single_rendezvous(visited.records, recorder);
 }
 
 }  // namespace vestra::checks

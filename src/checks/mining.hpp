@@ -32,8 +32,25 @@ PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder);
 // asteroid in table (one record per asteroid ID, zeroed), every pair judged, a
 // third rendezvous refused (805), the counted collections appended to store in
 // the order their second rendezvous are met; then every asteroid met once must
-// have received a miner (803). False when the recorder stopped.
+// have received a miner (803), in asteroid-ID order. False when the recorder
+// stopped.
 bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
+                        std::vector<StoreDmStruct>& store, Recorder& recorder);
+
+// The records of the asteroids the ships meet, and only of them: one per
+// asteroid met, in asteroid-ID order (what the table of every asteroid holds
+// where it is not zero).
+struct VisitedAsteroids {
+  std::vector<int> ids;                   // ascending
+  std::vector<DmStructAsteroid> records;  // records[k] belongs to ids[k]
+
+  // The record of asteroid id, or nullptr when the ships do not meet it.
+  const DmStructAsteroid* find(int id) const;
+};
+
+// The same bookkeeping with a record per asteroid met (visited is filled with
+// them): the same findings, in the same order, and the same store.
+bool mining_bookkeeping(std::span<const ShipClass> ships, VisitedAsteroids& visited,
                         std::vector<StoreDmStruct>& store, Recorder& recorder);
 
 }  // namespace vestra::checks

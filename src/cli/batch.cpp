@@ -11,9 +11,13 @@
 #include <thread>
 
 #include "report/document.hpp"
+#include "report/html_report.hpp"
 #include "report/json_report.hpp"
 #include "report/message_reference.hpp"
+#include "report/state_dump.hpp"
 #include "report/text_report.hpp"
+#include "report/trajectory_plot.hpp"
+#include "trajectory/paths.hpp"
 
 namespace vestra::cli {
 
@@ -23,8 +27,43 @@ namespace {
 struct Output {
   std::string text;
   std::string json;
+  std::string html;                         // --html
+  std::string svg;                          // --plot
+  std::vector<report::DumpFile> dump;       // --dump
   int status = report::kStatusValid;
 };
+
+// Writes text to path; false when it cannot.
+bool write_whole(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f << text;
+  f.close();
+  return static_cast<bool>(f);
+}
+
+// The files of --html, --plot and --dump; a message on err for each that
+// cannot be written, and false then.
+bool write_pictures(const Options& options, const Output& o, std::ostream& err) {
+  bool ok = true;
+  const auto write = [&](const std::string& path, const std::string& text) {
+    if (write_whole(path, text)) return;
+    err << "vestra-report: cannot write " << path << "\n";
+    ok = false;
+  };
+  if (!options.html_file.empty()) write(options.html_file, o.html);
+  if (!options.plot_file.empty()) write(options.plot_file, o.svg);
+  if (!options.dump_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.dump_dir, ec);
+    for (const report::DumpFile& f : o.dump) write((std::filesystem::path(options.dump_dir) / f.name).string(), f.text);
+    if (o.dump.empty() && !std::filesystem::is_directory(options.dump_dir, ec)) {
+      err << "vestra-report: cannot write " << options.dump_dir << "\n";
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 // The documents of a run, made on a pool of threads and handed out in order.
 class Pool {
@@ -81,6 +120,12 @@ class Pool {
     if (options_.json) out.json = report::json_document(d);
     const bool text = !options_.quiet && !(options_.json && options_.json_file == "-");
     if (text) out.text = files_.size() == 1 ? report::text_report(d) : report::summary_line(d) + "\n";
+    if (!options_.html_file.empty() || !options_.plot_file.empty() || !options_.dump_dir.empty()) {
+      const std::vector<trajectory::ArcPath> paths = trajectory::arc_paths(d.report.ships);
+      if (!options_.html_file.empty()) out.html = report::html_report(d, paths);
+      if (!options_.plot_file.empty()) out.svg = report::trajectory_plot(d, paths);
+      if (!options_.dump_dir.empty()) out.dump = report::state_dump(paths);
+    }
     return out;
   }
 
@@ -138,6 +183,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> files = solution_files(options.solutions);
   const report::LoadedCatalogue catalogue = report::load_catalogue(options.catalogue);
   std::vector<int> statuses;
+  bool written = true;
   {
     Pool pool(catalogue, files, options);
     pool.start(threads_for(options, files.size()));
@@ -146,6 +192,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
       statuses.push_back(o.status);
       if (!o.text.empty()) out << o.text << std::flush;
       if (options.json) *json << o.json << '\n' << std::flush;
+      written = write_pictures(options, o, err) && written;
     }
   }
   if (json_file.is_open()) {
@@ -155,6 +202,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
       return report::kStatusUnreadable;
     }
   }
+  if (!written) return report::kStatusUnreadable;
   return report::combined_status(statuses);
 }
 

@@ -24,6 +24,12 @@ constexpr const char* kUsage =
     "  --catalogue FILE  the asteroid catalogue (default: VESTRA_Asteroids_Data.txt of the working folder)\n"
     "  --json[=FILE]     the JSON document of each solution, one per line: to standard output instead of\n"
     "                    the text report, or to FILE besides it\n"
+    "  --html FILE       a page to look at, one self-contained HTML file: the verdict, the findings, the\n"
+    "                    trajectory plot, a timeline of the ships, every margin and the mining\n"
+    "  --plot FILE       the trajectory plot alone, as an SVG file\n"
+    "  --dump DIR        the re-integrated states of every ship as CSV, DIR/ship-<ID>.csv (DIR is made\n"
+    "                    when missing)\n"
+    "                    --html, --plot and --dump take one solution\n"
     "  --all             look for every violation (the default)\n"
     "  --first           stop at the first failure, as vestra-verify does\n"
     "  -q, --quiet       no text report: the exit status tells\n"
@@ -36,10 +42,10 @@ constexpr const char* kUsage =
     "  0  every solution is valid\n"
     "  1  a solution breaks a rule of the problem (whatever vestra-verify's own status)\n"
     "  2  the command line is wrong\n"
-    "  3  the catalogue or a solution file cannot be read, or the JSON file cannot be written\n"
+    "  3  the catalogue or a solution file cannot be read, or an output file cannot be written\n"
     "\n"
-    "The JSON document is described by docs/report.schema.json; docs/ has the file format, every\n"
-    "message, troubleshooting and scripting.\n";
+    "The JSON document is described by docs/report.schema.json, the page, the plot and the CSV files by\n"
+    "docs/html-report.md; docs/ has the file format, every message, troubleshooting and scripting.\n";
 
 }  // namespace
 
@@ -67,6 +73,8 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_flag("-q,--quiet", o.quiet);
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
+  const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
+                                   app.add_option("--dump", o.dump_dir)};
   app.add_option("SOLUTION", o.solutions);
 
   try {
@@ -94,6 +102,19 @@ Command parse_command_line(int argc, const char* const* argv) {
     return cmd;
   }
   o.mode = first ? Mode::kFirst : Mode::kAll;
+  for (const CLI::Option* opt : outputs) {
+    if (opt->count() > 0 && opt->as<std::string>().empty()) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = opt->get_name() + " needs a " + (opt->get_name() == "--dump" ? "folder" : "file") + " name";
+      return cmd;
+    }
+  }
+  const bool pictures = !o.html_file.empty() || !o.plot_file.empty() || !o.dump_dir.empty();
+  if (pictures && o.solutions.size() > 1) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--html, --plot and --dump take one solution, not " + std::to_string(o.solutions.size());
+    return cmd;
+  }
   return cmd;
 }
 

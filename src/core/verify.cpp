@@ -6,7 +6,6 @@
 #include "checks/events.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
-#include "model/constants.hpp"
 #include "trajectory/reintegration.hpp"
 
 namespace vestra {
@@ -20,15 +19,20 @@ int ship_of_line(const input::SolutionFile& file, int line) {
   return static_cast<int>(it - starts.begin());
 }
 
-void gather_mining(const input::SolutionFile& file, const std::vector<DmStructAsteroid>& table,
+// Per asteroid met, in asteroid-ID order.
+void gather_mining(const input::SolutionFile& file, const checks::VisitedAsteroids& visited,
                    const std::vector<StoreDmStruct>& store, std::vector<AsteroidMining>& out) {
-  std::vector<char> counted(table.size() + 1, 0);
-  for (const StoreDmStruct& entry : store) counted[static_cast<std::size_t>(entry.asteroid_id)] = 1;
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    const DmStructAsteroid& rec = table[k];
+  std::vector<char> counted(visited.ids.size(), 0);
+  for (const StoreDmStruct& entry : store) {
+    const auto it = std::lower_bound(visited.ids.begin(), visited.ids.end(), entry.asteroid_id);
+    counted[static_cast<std::size_t>(it - visited.ids.begin())] = 1;
+  }
+  out.reserve(out.size() + visited.ids.size());
+  for (std::size_t k = 0; k < visited.ids.size(); ++k) {
+    const DmStructAsteroid& rec = visited.records[k];
     if (rec.num_rendezvous == 0) continue;
     AsteroidMining m;
-    m.asteroid = static_cast<int>(k) + 1;
+    m.asteroid = visited.ids[k];
     m.rendezvous = rec.num_rendezvous;
     m.deploy_ship = ship_of_line(file, rec.line_1);
     m.deploy_line = rec.line_1 + 1;
@@ -42,7 +46,7 @@ void gather_mining(const input::SolutionFile& file, const std::vector<DmStructAs
       m.mining_days = rec.epoch_2 - rec.epoch_1;
       m.produced_kg = (m.mining_days * checks::kProductionPerYear) / checks::kDaysPerYear;
       m.unloaded_after = rec.epoch_2 <= rec.time_of_LRE_2;
-      m.counted = counted[k + 1] != 0;
+      m.counted = counted[k] != 0;
     }
     out.push_back(m);
   }
@@ -57,7 +61,7 @@ void finish(Recorder& recorder, Report& report) {
   report.skipped = recorder.take_skipped();
 }
 
-Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned, const VerifyOptions& options) {
+Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
   Report report;
   report.mode = options.mode;
   Recorder recorder(options.mode, options.keep_passing);
@@ -78,10 +82,11 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
   // file's structure unknown.
   const bool only_blank_lines =
       solution.opened() && solution.reading_left_out() == 0 &&
-      std::all_of(solution.reading().begin(), solution.reading().end(), [&file](const Finding& f) {
-        // A line too long ends the reading (it is the one past the lines read).
-        return f.id == msg::Id::ErrorA09_empty && f.line <= file.lines_read;
-      });
+      std::all_of(solution.reading().begin(), solution.reading().end(),
+                  [&file](const Finding& f) {
+                    // A line too long ends the reading (it is the one past the lines read).
+                    return f.id == msg::Id::ErrorA09_empty && f.line <= file.lines_read;
+                  });
   if (!solution.opened() || (!file.complete && !only_blank_lines)) {
     recorder.skip("every check after reading", "the solution file has lines that failed their checks");
     finish(recorder, report);
@@ -94,7 +99,6 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
   }
   std::vector<ShipClass>& ships = report.ships;
   input::build_ships(file, ships, recorder);
-  if (owned != nullptr) owned->release_values();
   if (recorder.stopped()) {
     finish(recorder, report);
     return report;
@@ -113,10 +117,10 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
   }
 
   // The mining rules across ships.
-  std::vector<DmStructAsteroid> table(mission::kNumAsteroids);
+  checks::VisitedAsteroids visited;
   Score& score = report.score;
-  const bool mined = checks::mining_bookkeeping(ships, table, score.collections, recorder);
-  gather_mining(file, table, score.collections, report.mining);
+  const bool mined = checks::mining_bookkeeping(ships, visited, score.collections, recorder);
+  gather_mining(file, visited, score.collections, report.mining);
   if (!mined) {
     finish(recorder, report);
     return report;
@@ -126,6 +130,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
   trajectory::ReintegrationOptions arcs;
   arcs.dynamics = options.dynamics;
   arcs.side_by_side = options.side_by_side;
+  arcs.threads = options.threads;
   if (!trajectory::reintegrate(ships, arcs, recorder)) {
     finish(recorder, report);
     return report;
@@ -145,11 +150,11 @@ Report run(const Catalogue& catalogue, const Solution& solution, Solution* owned
 }  // namespace
 
 Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
-  return run(catalogue, solution, nullptr, options);
+  return run(catalogue, solution, options);
 }
 
 Report verify(const Catalogue& catalogue, Solution&& solution, const VerifyOptions& options) {
-  return run(catalogue, solution, &solution, options);
+  return run(catalogue, solution, options);
 }
 
 }  // namespace vestra

@@ -33,10 +33,6 @@ class Solution {
   const std::vector<Finding>& reading() const { return reading_; }
   std::size_t reading_left_out() const { return reading_left_out_; }
 
-  // Frees the values read once the ship records hold them (a verification of
-  // a solution it is handed to own does so).
-  void release_values() { std::vector<double>().swap(file_.values); }
-
  private:
   bool opened_ = false;
   input::SolutionFile file_;
@@ -51,6 +47,10 @@ struct VerifyOptions {
   // The re-integration's right-hand sides, and four arcs side by side.
   const trajectory::ArcDynamics* dynamics = &trajectory::kFastDynamics;
   bool side_by_side = true;
+  // Threads of the side-by-side re-integration: 1 runs it on the calling
+  // thread alone (what a library call does unless asked); 0 takes one per
+  // processor (vestra-verify does). The findings are the same with any number.
+  int threads = 1;
 };
 
 struct Score {
@@ -96,9 +96,10 @@ struct Report {
   const Finding* first() const { return findings.empty() ? nullptr : &findings.front(); }
 };
 
+// The report's ship records view the solution's values (their thrust lines)
+// and keep them alive: the report stays whole after the solution is gone.
 Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options = {});
-// The same for a solution handed over: its values are freed as soon as the
-// ship records hold them, which lowers the peak memory of a large file.
+// The same for a solution handed over.
 Report verify(const Catalogue& catalogue, Solution&& solution, const VerifyOptions& options = {});
 
 }  // namespace vestra

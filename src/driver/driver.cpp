@@ -33,6 +33,8 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   VerifyOptions first = options;
   first.mode = Mode::kFirst;
   first.keep_passing = false;
+  // One run on its own: the re-integration may take every processor.
+  first.threads = 0;
   const Report report = verify(catalogue, Solution::load(kSolutionFile), first);
   if (const Finding* f = report.first()) return print(*f);
 

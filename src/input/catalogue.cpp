@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/asteroid_table.hpp"
+#include "input/decimal_scan.hpp"
 #include "input/number_parse.hpp"
 
 namespace vestra::input {
@@ -34,6 +35,31 @@ class TokenReader {
       }
       pos_ = len_;
     }
+  }
+
+  // The next token as a whole decimal number (parse_decimal_token); false at
+  // the end of the file, decimal false when the token is not one. A plain
+  // number that ends at whitespace inside the block is converted as it is
+  // scanned; every other token (one that may go on into the next block too)
+  // is found first and then converted.
+  bool next_number(double& value, bool& decimal) {
+    for (;;) {
+      while (pos_ != len_ && is_c_space(buffer_[pos_])) ++pos_;
+      if (pos_ != len_) break;
+      if (!refill()) return false;
+    }
+    const char* const start = buffer_.get() + pos_;
+    const char* const end = buffer_.get() + len_;
+    const char* stop = scan_decimal(start, end, value);
+    if (stop && stop != end && is_c_space(*stop)) {
+      pos_ = static_cast<std::size_t>(stop - buffer_.get());
+      decimal = true;
+      return true;
+    }
+    std::string_view token;
+    next(token);
+    decimal = parse_decimal_token(token, value);
+    return true;
   }
 
   // The next token; false at the end of the file.
@@ -80,8 +106,8 @@ class TokenReader {
 // not a finite number, or its a <= 0 or e < 0.
 bool read_record(TokenReader& tokens, double (&values)[kCatalogueValuesPerRecord]) {
   for (double& v : values) {
-    std::string_view token;
-    if (!tokens.next(token) || !parse_decimal_token(token, v) || !std::isfinite(v)) return false;
+    bool decimal = false;
+    if (!tokens.next_number(v, decimal) || !decimal || !std::isfinite(v)) return false;
   }
   return values[2] > 0.0 && values[3] >= 0.0;
 }
@@ -112,7 +138,7 @@ bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding&
   rows_.assign(kAsteroidTableRows, AsteroidRow{});
   const int record = input::read_catalogue_records(source, block_bytes, rows_);
   if (record == 0) return true;
-  std::vector<AsteroidRow>().swap(rows_);
+  decltype(rows_)().swap(rows_);
   error = Finding{};
   error.id = msg::Id::ErrorA00_malformed;
   error.line = record;

@@ -16,6 +16,7 @@
 #include "astro/asteroid_table.hpp"
 #include "input/byte_source.hpp"
 #include "input/input_constants.hpp"
+#include "input/large_array.hpp"
 #include "model/finding.hpp"
 
 // ---- entry points that print their message and end the run (defined in src/facade) ----
@@ -54,9 +55,9 @@ class Catalogue {
   // The same from the text of a catalogue file.
   static bool from_text(std::string_view text, Catalogue& out, Finding& error);
   // A catalogue of the given rows (row k: asteroid ID k + 1).
-  static Catalogue from_rows(std::vector<AsteroidRow> rows) {
+  static Catalogue from_rows(const std::vector<AsteroidRow>& rows) {
     Catalogue c;
-    c.rows_ = std::move(rows);
+    c.rows_.assign(rows.begin(), rows.end());
     return c;
   }
 
@@ -66,7 +67,7 @@ class Catalogue {
 
  private:
   bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error);
-  std::vector<AsteroidRow> rows_;
+  std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>> rows_;  // on huge pages where the system offers them
 };
 
 }  // namespace vestra

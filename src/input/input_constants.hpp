@@ -12,7 +12,7 @@ namespace vestra::input {
 inline constexpr std::size_t kMinLineBytes = 12;           // bytes: a line of 11 bytes or fewer is rejected
 inline constexpr std::size_t kMaxLineBytes = 1u << 20;     // bytes: a longer line is rejected unread
 inline constexpr std::int64_t kMaxLines = 2147483646;      // lines: 2^31 - 2; the next line is rejected
-inline constexpr std::size_t kReadBlockBytes = 1u << 20;   // bytes per fread of either file
+inline constexpr std::size_t kReadBlockBytes = 64u << 10;  // bytes per fread of either file
 
 // Field counts of the two kinds of line.
 inline constexpr int kThrustLineFields = 6;

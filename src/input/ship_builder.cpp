@@ -24,6 +24,8 @@ bool build_ship(const SolutionFile& file, std::size_t first, std::size_t end, in
   StateStruct previous = ship.launch.state_2;
   std::size_t previous_values = events[first + 1].values;
   MiningGroups groups;
+  // At most one arc before each event after the launch.
+  ship.arcs.reserve(end - first >= 2 ? (end - first) / 2 - 1 : 0);
 
   for (std::size_t j = first + 2; j + 1 < end; j += 2) {
     const StateStruct a = file.state_of(events[j]);
@@ -67,14 +69,10 @@ bool build_ship(const SolutionFile& file, std::size_t first, std::size_t end, in
       arc.state_start = previous;
       arc.state_end = a;
       if (gap > kMinThrustLines) {
+        // The thrust lines' values follow the preceding event's; the arc views them.
+        static_assert(kThrustValues == ThrustLines::kValuesPerLine);
         const std::size_t lines = static_cast<std::size_t>(gap - 1);
-        arc.thrust.reserve(lines);
-        arc.thrust_epochs.reserve(lines);
-        const double* t = file.values.data() + previous_values + kEventValues;
-        for (std::size_t i = 0; i < lines; ++i, t += kThrustValues) {
-          arc.thrust_epochs.push_back(t[0]);
-          arc.thrust.push_back({t[1], t[2], t[3]});
-        }
+        arc.thrust_lines = ThrustLines(file.values, file.values->data() + previous_values + kEventValues, lines);
         arc.first_thrust_line = previous.line + 1;
         arc.last_thrust_line = a.line - 1;
       }
@@ -84,7 +82,7 @@ bool build_ship(const SolutionFile& file, std::size_t first, std::size_t end, in
     previous_values = events[j + 1].values;
   }
 
-  ship.set_final_mass(file.values[events[end - 1].values + 7]);
+  ship.set_final_mass((*file.values)[events[end - 1].values + 7]);
   ships.push_back(std::move(ship));
   return true;
 }

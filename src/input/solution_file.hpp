@@ -5,11 +5,13 @@
 // steps over it, each recording its findings.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "input/byte_source.hpp"
 #include "input/input_constants.hpp"
+#include "input/large_array.hpp"
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
@@ -20,6 +22,10 @@ struct ReaderLimits {
   std::size_t block_bytes = kReadBlockBytes;
   std::size_t max_line_bytes = kMaxLineBytes;
   std::int64_t max_lines = kMaxLines;
+  // Every line split by the tokenizer and its fields converted afterwards,
+  // also the plain lines that are otherwise converted as they are scanned
+  // (the same values; tests compare the two).
+  bool literal_fields = false;
 };
 
 // Values kept of each line: an event line keeps epoch, position, velocity and
@@ -38,8 +44,14 @@ struct EventLine {
 // Positions (into the event lines) of the lines of one kind.
 using KindList = std::vector<std::uint32_t>;
 
+// The values of every line kept, in file order (on huge pages where the
+// system offers them).
+using ValueStore = std::vector<double, LargeArrayAllocator<double>>;
+
 struct SolutionFile {
-  std::vector<double> values;
+  // Shared with the ship records built from the file: their thrust lines view
+  // these values, which stay alive as long as one of them does.
+  std::shared_ptr<ValueStore> values = std::make_shared<ValueStore>();
   std::vector<EventLine> events;
   KindList launch, venus, earth, mars, rendezvous;
   std::vector<int> ship_starts;  // line index of each ship's first line

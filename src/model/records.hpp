@@ -5,6 +5,9 @@
 // index + 1. Epochs MJD, positions km, velocities km/s, masses kg, thrust N.
 
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "model/constants.hpp"
@@ -67,12 +70,48 @@ struct DmStructShip {
   double epoch = 0.0;  // epoch of the first line of the event
 };
 
+// The thrust lines of an arc: per line its epoch (MJD) and its thrust Tx, Ty,
+// Tz (N), four values one after the other, as the solution reader keeps every
+// thrust line's values. The arcs the reader builds view the values read (the
+// store they point into stays alive while any arc views it) and copy nothing;
+// an arc built line by line owns its lines. Copies share the lines, which are
+// never changed in place: push_back on lines that are shared copies them first.
+class ThrustLines {
+ public:
+  static constexpr std::size_t kValuesPerLine = 4;
+
+  ThrustLines() = default;
+  // count lines at rows (4 values each), kept alive by owner.
+  ThrustLines(std::shared_ptr<const void> owner, const double* rows, std::size_t count)
+      : owner_(std::move(owner)), rows_(rows), count_(count) {}
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  double epoch(std::size_t k) const { return rows_[kValuesPerLine * k]; }
+  std::span<const double, 3> thrust(std::size_t k) const {
+    return std::span<const double, 3>(rows_ + kValuesPerLine * k + 1, 3);
+  }
+  // The lines' values, 4 per line.
+  const double* data() const { return rows_; }
+
+  // Appends a line (arcs built by hand: tests and tools).
+  void push_back(double epoch, const std::array<double, 3>& thrust);
+
+  // The same lines, value for value.
+  friend bool operator==(const ThrustLines& a, const ThrustLines& b);
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::vector<double>* own_ = nullptr;  // the owner's storage when the lines were built by hand
+  const double* rows_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 // The flight between two consecutive events of one ship.
 struct BurningArc {
   StateStruct state_start;  // second line of the preceding event
   StateStruct state_end;    // first line of the following event
-  std::vector<std::array<double, 3>> thrust;  // Tx, Ty, Tz per thrust line, N
-  std::vector<double> thrust_epochs;          // MJD, one per thrust line
+  ThrustLines thrust_lines;  // the lines between them, file lines first_thrust_line .. last_thrust_line
   int first_thrust_line = -1;
   int last_thrust_line = -1;
 };

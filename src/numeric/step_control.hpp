@@ -11,6 +11,7 @@
 // Each expression is the driver's own, operation for operation and in its order:
 // the step sequence, and so every integrated state, depends on its bits.
 
+#include <cfloat>
 #include <cmath>
 
 namespace RK::step_control {
@@ -43,6 +44,37 @@ inline double copy_sign(double a, double b) {
 
 // ---- the start ----
 
+// pow(h, 8.0) * a > tol, the initial step's test of a component, decided
+// without pow where the outcome is certain.
+//
+// q = ((h * h)^2)^2 * a differs from P = pow(h, 8.0) * a by a factor within
+// 1 +- 11u (u = 2^-53) while every value involved is a normal number: the
+// three squarings put at most (1 + u)^7 - 1 < 7.01u on h^8, pow at most one
+// ulp (2u; glibc's is within 0.52 ulp), and each of the two products with a one
+// rounding of u. So q above tol (1 + 2^-32), or below tol (1 - 2^-32), each
+// bound computed with one more rounding of u, puts P on the same side of tol,
+// with room to spare. A row value of zero (the mass of a coast) never exceeds
+// a tolerance that is not negative: pow(h, 8.0) * 0 is 0, or not a number when
+// h is infinite or not a number. Near the threshold, and where a value could
+// leave the normal range (h^8, q or tol outside [2 DBL_MIN, DBL_MAX / 2]:
+// underflow, overflow, zero, infinities, not a number), the test is made with
+// pow as written.
+inline bool estimate_exceeds(double h, double a, double tol) {
+  constexpr double kLow = 2.0 * DBL_MIN;
+  constexpr double kHigh = DBL_MAX / 2.0;
+  constexpr double kMargin = 0x1p-32;
+  if (a == 0.0 && tol >= 0.0) return false;
+  const double h2 = h * h;
+  const double h4 = h2 * h2;
+  const double h8 = h4 * h4;
+  const double q = h8 * a;
+  if (h8 >= kLow && h8 <= kHigh && q >= kLow && q <= kHigh && tol >= kLow && tol <= kHigh) {
+    if (q > tol * (1.0 + kMargin)) return true;
+    if (q < tol * (1.0 - kMargin)) return false;
+  }
+  return std::pow(h, 8.0) * a > tol;
+}
+
 // The first step from (t, y) toward tout, row 0 of K holding f(t, y); with n
 // components, relative tolerance relerr and absolute tolerances abserr(k).
 // Starting from |dt|, each component whose tolerance is positive and whose
@@ -57,7 +89,7 @@ inline double initial_step(double t, double tout, int n, double relerr, AbsErr a
   double tol = 0.0;
   for (int k = 0; k < n; ++k) {
     tol = max_of(std::fabs(y(k)) * relerr, abserr(k));
-    if (tol > 0.0 && std::pow(h, 8.0) * std::fabs(k0(k)) > tol)
+    if (tol > 0.0 && estimate_exceeds(h, std::fabs(k0(k)), tol))
       h = std::pow(tol / std::fabs(k0(k)), kErrorExponent);
   }
   if (!(tol > 0.0)) h = 0.0;

@@ -126,14 +126,15 @@ std::string body_name(int body) {
   }
 }
 
+}  // namespace
+
 bool is_unloading(const ShipClass& ship, const FlybyClass& flyby) {
+  if (flyby.body_id != mission::kEarth) return false;
   for (const std::vector<DmStructShip>& group : ship.dm_groups) {
     if (!group.empty() && group.back().line == flyby.state_2.line) return true;
   }
   return false;
 }
-
-}  // namespace
 
 std::string_view kind_name(EventKind kind) {
   switch (kind) {
@@ -267,7 +268,7 @@ Locator::Locator(const Report& report) {
     };
     add(EventKind::kLaunch, 0, ship.launch.state_1, ship.launch.state_2);
     for (const FlybyClass& f : ship.flybys) {
-      const bool unloading = f.body_id == mission::kEarth && is_unloading(ship, f);
+      const bool unloading = is_unloading(ship, f);
       add(unloading ? EventKind::kUnloading : EventKind::kFlyby, f.body_id, f.state_1, f.state_2);
     }
     for (const VisitClass& v : ship.visits) add(EventKind::kRendezvous, v.body_id, v.state_1, v.state_2);

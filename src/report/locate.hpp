@@ -49,6 +49,9 @@ std::string describe(const EventRef& event);
 // What a check measures, in a few words ("position error against the asteroid").
 std::string_view quantity(msg::Id id);
 
+// True when the flyby is an Earth event that ends a mining group: an unloading.
+bool is_unloading(const ShipClass& ship, const FlybyClass& flyby);
+
 // The line the message prints where it names a line of the solution file;
 // nothing for fixed texts, ship IDs, counts and catalogue records.
 std::optional<long long> printed_line(const Finding& check);

@@ -203,22 +203,7 @@ void score_section(std::string& out, const Document& d) {
       out += "\n";
     }
   }
-  if (r.scored) {
-    const Score& s = r.score;
-    out += "  Fleet rule: " + plural(s.ships, "ship", "ships") + ", " + std::to_string(s.max_ships) +
-           " allowed for the " + g6(s.mass_kg) + " kg delivered";
-    if (s.max_ships > s.ships) {
-      out += " (room for " + plural(s.max_ships - s.ships, "more ship", "more ships") + ")";
-    } else {
-      // n ships are allowed from M = n ln(n / 2) / 0.004 kg in all (n ships sharing M).
-      const int n = s.max_ships < s.ships ? s.ships : s.ships + 1;
-      if (n <= checks::kFleetCap) {
-        const double needed = n * std::log(n / checks::kFleetFactor) / checks::kFleetExponent;
-        out += "; " + plural(n, "ship needs", "ships need") + " about " + g6(needed) + " kg";
-      }
-    }
-    out += "\n";
-  }
+  if (r.scored) out += "  Fleet rule: " + fleet_rule_text(r.score) + "\n";
   if (d.verdict.valid) {
     const Score& s = r.score;
     out += "  Score file: " + plural(s.asteroids, "collection", "collections") + ", " + g6(s.mass_kg) + " kg\n";
@@ -229,6 +214,22 @@ void score_section(std::string& out, const Document& d) {
 }
 
 }  // namespace
+
+std::string fleet_rule_text(const Score& s) {
+  std::string out = plural(s.ships, "ship", "ships") + ", " + std::to_string(s.max_ships) + " allowed for the " +
+                    g6(s.mass_kg) + " kg delivered";
+  if (s.max_ships > s.ships) {
+    out += " (room for " + plural(s.max_ships - s.ships, "more ship", "more ships") + ")";
+  } else {
+    // n ships are allowed from M = n ln(n / 2) / 0.004 kg in all (n ships sharing M).
+    const int n = s.max_ships < s.ships ? s.ships : s.ships + 1;
+    if (n <= checks::kFleetCap) {
+      const double needed = n * std::log(n / checks::kFleetFactor) / checks::kFleetExponent;
+      out += "; " + plural(n, "ship needs", "ships need") + " about " + g6(needed) + " kg";
+    }
+  }
+  return out;
+}
 
 std::string finding_line(const Finding& f, const std::vector<long long>& lines) {
   std::string s = std::string(f.code()) + lines_phrase(lines) + ": " + std::string(quantity(f.id));

@@ -25,4 +25,8 @@ std::string summary_line(const Document& document);
 // against the asteroid 1532.4 km, limit 1000 km (over by 532.4 km)".
 std::string finding_line(const Finding& finding, const std::vector<long long>& lines);
 
+// The fleet rule on what was delivered: "36 ships, 40 allowed for the 3907.5 kg
+// delivered (room for 4 more ships)", or the mass the next ship would need.
+std::string fleet_rule_text(const Score& score);
+
 }  // namespace vestra::report

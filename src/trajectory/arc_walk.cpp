@@ -12,8 +12,9 @@ void fill_burn_table(const BurningArc& arc, int s, int n, std::vector<double>& t
   double* p = table.data();
   p[1] = static_cast<double>(n);
   for (int k = 0; k < n; ++k) {
-    const auto& thrust = arc.thrust[static_cast<std::size_t>(s + 1 + k)];
-    p[2 + k] = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1 + k)]);
+    const std::size_t line = static_cast<std::size_t>(s + 1 + k);
+    const auto thrust = arc.thrust_lines.thrust(line);
+    p[2 + k] = mjd_to_tu(arc.thrust_lines.epoch(line));
     p[n + 2 + k] = thrust[0];
     p[2 * n + 2 + k] = thrust[1];
     p[3 * n + 2 + k] = thrust[2];
@@ -48,8 +49,8 @@ ArcWalk::Stretch ArcWalk::next(double t) {
         const int s = opening - first;
         const int e = job_.last_lines[static_cast<std::size_t>(burn_)] - first - 1;
         const int n = e - s;
-        const double tb = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(s + 1)]);
-        te_ = mjd_to_tu(arc.thrust_epochs[static_cast<std::size_t>(e)]);
+        const double tb = mjd_to_tu(arc.thrust_lines.epoch(static_cast<std::size_t>(s + 1)));
+        te_ = mjd_to_tu(arc.thrust_lines.epoch(static_cast<std::size_t>(e)));
         last_profile_ = e;
         fill_burn_table(arc, s, n, table_);
         new_table_ = true;
@@ -65,7 +66,7 @@ ArcWalk::Stretch ArcWalk::next(double t) {
           leg_ = Leg::kDone;
           Finding f = Recorder::bounded(msg::Id::Error003, opening + 1, d, -kEpochTolerance, Unit::kTU,
                                         Bound::kAtLeast, false);
-          f.printed = arc.thrust_epochs[static_cast<std::size_t>(s + 1)];
+          f.printed = arc.thrust_lines.epoch(static_cast<std::size_t>(s + 1));
           return Stretch{Kind::kFailed, t, nullptr, false, f};
         }
         break;
@@ -93,7 +94,7 @@ ArcWalk::Stretch ArcWalk::next(double t) {
         if (!(d >= -kEpochTolerance)) {
           Finding f = Recorder::bounded(msg::Id::Error004, arc.last_thrust_line + 1, d, -kEpochTolerance, Unit::kTU,
                                         Bound::kAtLeast, false);
-          f.printed = arc.thrust_epochs[static_cast<std::size_t>(last_profile_)];
+          f.printed = arc.thrust_lines.epoch(static_cast<std::size_t>(last_profile_));
           return Stretch{Kind::kFailed, t, nullptr, false, f};
         }
         break;

@@ -1,15 +1,22 @@
 #include "trajectory/lanes.hpp"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
+#include "trajectory/worker_pool.hpp"
 
 namespace vestra::trajectory {
 namespace {
@@ -49,7 +56,8 @@ constexpr double kParkedProfile[16] = {0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0,
 enum class AfterRow0 { kInitialStep, kAcceptedStep };
 
 struct Lane {
-  int job = -1;  // -1: parked
+  int job = -1;           // -1: parked; 0: integrating the arc taken at place
+  std::size_t place = 0;  // its place in the LaneJobs it came from
   std::optional<ArcWalk> walk;  // the arc's coasts and burns
   std::vector<double> table;    // the burn's parameter array
 
@@ -78,14 +86,14 @@ struct Lane {
   std::uint64_t last_bits = 0;
 };
 
+// One block of four lanes, taking its arcs from jobs.
 class SideBySide {
  public:
-  SideBySide(std::span<const ArcJob> jobs, const LaneKernel& kernel)
-      : jobs_(jobs), kernel_(kernel), outcomes_(jobs.size()), ae_(error_weight()) {
+  SideBySide(LaneJobs& jobs, const LaneKernel& kernel) : jobs_(jobs), kernel_(kernel), ae_(error_weight()) {
     for (int l = 0; l < kLanes; ++l) park(l);
   }
 
-  std::vector<LaneOutcome> run() {
+  void run() {
     for (int l = 0; l < kLanes; ++l) fill(l);
     for (;;) {
       evaluate_rows0();
@@ -94,7 +102,6 @@ class SideBySide {
       if (!any_ready) break;  // every lane parked and no arc left
       attempt_steps();
     }
-    return std::move(outcomes_);
   }
 
  private:
@@ -131,19 +138,24 @@ class SideBySide {
 
   // Gives parked lane l the next arcs until one needs integrating.
   void fill(int l) {
-    while (lanes_[l].job < 0 && next_job_ < jobs_.size()) start(l, static_cast<int>(next_job_++));
+    while (lanes_[l].job < 0) {
+      std::size_t place = 0;
+      const ArcJob* job = jobs_.take(place);
+      if (job == nullptr) return;
+      start(l, *job, place);
+    }
   }
 
   // The arc leaves the side-by-side path: the verification redoes it.
   void give_up(int l) {
-    outcomes_[static_cast<std::size_t>(lanes_[l].job)].plain = false;
+    jobs_.done(lanes_[l].place, LaneOutcome{});
     park(l);
     fill(l);
   }
 
   void finish(int l) {
     Lane& lane = lanes_[l];
-    LaneOutcome& outcome = outcomes_[static_cast<std::size_t>(lane.job)];
+    LaneOutcome outcome;
     outcome.plain = true;
     outcome.integration.reached = true;
     for (int k = 0; k < 3; ++k) {
@@ -151,15 +163,16 @@ class SideBySide {
       outcome.integration.state[3 + k] = block_.y0[3 + k][l] * trajectory::kVU;
     }
     outcome.integration.state[6] = block_.y0[6][l];
+    jobs_.done(lane.place, outcome);
     park(l);
     fill(l);
   }
 
-  void start(int l, int job) {
+  void start(int l, const ArcJob& j, std::size_t place) {
     Lane& lane = lanes_[l];
-    const ArcJob& j = jobs_[static_cast<std::size_t>(job)];
     const BurningArc& arc = *j.arc;
-    lane.job = job;
+    lane.job = 0;
+    lane.place = place;
     lane.walk.emplace(j, lane.table);
     lane.t = lane.walk->start_time();
     for (int k = 0; k < 3; ++k) {
@@ -430,11 +443,9 @@ class SideBySide {
     loop_top(l);
   }
 
-  std::span<const ArcJob> jobs_;
+  LaneJobs& jobs_;
   const LaneKernel& kernel_;
-  std::vector<LaneOutcome> outcomes_;
   const double ae_;
-  std::size_t next_job_ = 0;
   bool all_repeat_ = true;  // see LaneBlock::all_repeat
   Lane lanes_[kLanes];
   LaneBlock block_{};
@@ -442,8 +453,80 @@ class SideBySide {
 
 }  // namespace
 
-std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel) {
-  return SideBySide(jobs, kernel).run();
+void integrate_lanes(LaneJobs& jobs, const LaneKernel& kernel) { SideBySide(jobs, kernel).run(); }
+
+namespace {
+
+// The jobs of a list, taken in order by any number of blocks.
+class ListJobs final : public LaneJobs {
+ public:
+  ListJobs(std::span<const ArcJob> jobs, std::vector<LaneOutcome>& outcomes) : jobs_(jobs), outcomes_(outcomes) {}
+  const ArcJob* take(std::size_t& place) override {
+    place = next_.fetch_add(1, std::memory_order_relaxed);
+    return place < jobs_.size() ? &jobs_[place] : nullptr;
+  }
+  void done(std::size_t place, const LaneOutcome& outcome) override { outcomes_[place] = outcome; }
+  void stop() { next_.store(jobs_.size(), std::memory_order_relaxed); }
+
+ private:
+  std::span<const ArcJob> jobs_;
+  std::vector<LaneOutcome>& outcomes_;
+  std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace
+
+std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel, int threads) {
+  std::vector<LaneOutcome> outcomes(jobs.size());
+  ListJobs list(jobs, outcomes);
+  if (threads <= 1) {
+    integrate_lanes(list, kernel);
+    return outcomes;
+  }
+  WorkerPool* pool = lane_pool();
+  if (pool == nullptr || !pool->start(threads - 1, [&list, &kernel] { integrate_lanes(list, kernel); })) {
+    integrate_lanes(list, kernel);
+    return outcomes;
+  }
+  try {
+    integrate_lanes(list, kernel);
+  } catch (...) {
+    list.stop();
+    try {
+      pool->wait();
+    } catch (...) {
+    }
+    throw;
+  }
+  pool->wait();
+  return outcomes;
+}
+
+namespace {
+
+int available_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace
+
+WorkerPool* lane_pool() {
+  static const int threads = side_by_side_threads(static_cast<std::size_t>(kMaxThreads) * kMinArcsPerThread, 0);
+  return threads > 1 ? process_pool(threads) : nullptr;
+}
+
+int side_by_side_threads(std::size_t arcs, int limit) {
+  static const int processors = available_processors();
+  int threads = limit > 0 ? limit : processors;
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  const std::size_t by_arcs = arcs / kMinArcsPerThread;
+  if (by_arcs < static_cast<std::size_t>(threads)) threads = by_arcs < 1 ? 1 : static_cast<int>(by_arcs);
+  return threads;
 }
 
 const LaneKernel& verification_kernel() {

@@ -12,6 +12,7 @@
 // wrong. So the side-by-side path gives the states the one-at-a-time path
 // gives, and leaves every finding to it.
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -26,9 +27,46 @@ struct LaneOutcome {
   ArcIntegration integration;  // when plain: the state integrate_job gives
 };
 
+// Where blocks of four lanes take the arcs they integrate and leave their
+// outcomes; blocks on several threads at once may share one.
+class LaneJobs {
+ public:
+  // The next arc to integrate and its place, or nullptr when there is none
+  // (then or from now on).
+  virtual const ArcJob* take(std::size_t& place) = 0;
+  // The outcome of the arc taken at place.
+  virtual void done(std::size_t place, const LaneOutcome& outcome) = 0;
+
+ protected:
+  ~LaneJobs() = default;
+};
+
+// One block of four lanes on the calling thread integrates the arcs of jobs
+// until there is none left.
+void integrate_lanes(LaneJobs& jobs, const lanes::LaneKernel& kernel);
+
 // Integrates every job side by side with the given kernel; the outcomes are in
-// the order of the jobs.
-std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const lanes::LaneKernel& kernel);
+// the order of the jobs. With threads > 1 that many blocks of four lanes run
+// at the same time, the calling thread's and others of the process's worker
+// pool (worker_pool.hpp), and take the next job as a lane becomes free. An
+// arc's outcome does not depend on its lane, block or thread, so it is the
+// same with any number of threads; without the pool the calling thread does
+// it all.
+std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const lanes::LaneKernel& kernel,
+                                                int threads = 1);
+
+// The threads a re-integration of `arcs` arcs uses when it may use `limit`
+// (0: one per processor the process may run on, at most kMaxThreads): none
+// beyond one per kMinArcsPerThread arcs.
+inline constexpr int kMaxThreads = 8;
+inline constexpr std::size_t kMinArcsPerThread = 4;
+int side_by_side_threads(std::size_t arcs, int limit);
+
+// The process's worker pool for the side-by-side integration: one thread per
+// processor the process may run on, at most kMaxThreads (nullptr when none
+// can start).
+class WorkerPool;
+WorkerPool* lane_pool();
 
 // The kernel the verification uses: the AVX one where the processor has AVX,
 // the portable one elsewhere.

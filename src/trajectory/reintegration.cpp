@@ -1,13 +1,16 @@
 #include "trajectory/reintegration.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "numeric/rkf78.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/lanes.hpp"
 #include "trajectory/thrust_arc.hpp"
+#include "trajectory/worker_pool.hpp"
 
 namespace vestra::trajectory {
 
@@ -171,6 +174,88 @@ struct Pending {
 constexpr std::size_t kFirstBatchArcs = 16;
 constexpr std::size_t kBatchArcs = 1024;
 
+// Every arc of the ships, for helper threads that check its thrust lines and
+// integrate it side by side (LaneJobs) while the verification judges the arcs
+// in order, each as soon as it is ready.
+class StreamedArcs final : public LaneJobs {
+ public:
+  struct Item {
+    int ship = 0;
+    ArcJob job;
+    std::optional<Finding> failure;  // of its thrust lines: not integrated
+    Finding largest;
+    LaneOutcome outcome;
+    std::atomic<bool> ready{false};
+  };
+
+  StreamedArcs(std::span<const ShipClass> ships, std::size_t arcs) : items_(arcs) {
+    std::size_t k = 0;
+    for (const ShipClass& ship : ships) {
+      for (const BurningArc& arc : ship.arcs) {
+        items_[k].ship = ship.id;
+        items_[k].job.arc = &arc;
+        ++k;
+      }
+    }
+  }
+
+  const ArcJob* take(std::size_t& place) override {
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) return nullptr;
+      place = next_.fetch_add(1, std::memory_order_relaxed);
+      if (place >= items_.size()) return nullptr;
+      Item& item = items_[place];
+      ArcJob& job = item.job;
+      item.failure = thrust_line_failure(*job.arc, job.num_burns, job.first_lines, job.last_lines, &item.largest);
+      if (!item.failure) return &job;
+      publish(item);
+    }
+  }
+
+  void done(std::size_t place, const LaneOutcome& outcome) override {
+    items_[place].outcome = outcome;
+    publish(items_[place]);
+  }
+
+  std::size_t size() const { return items_.size(); }
+
+  // Arc k once it is ready, or nullptr when a helper failed.
+  Item* wait(std::size_t k) {
+    Item& item = items_[k];
+    for (;;) {
+      if (item.ready.load(std::memory_order_acquire)) return &item;
+      const std::uint32_t seen = progress_.load(std::memory_order_acquire);
+      if (item.ready.load(std::memory_order_acquire)) return &item;
+      if (failed_.load(std::memory_order_acquire)) return nullptr;
+      progress_.wait(seen, std::memory_order_acquire);
+    }
+  }
+
+  // No arc is taken from now on.
+  void stop() { stop_.store(true, std::memory_order_relaxed); }
+
+  // A helper ends with an exception: the verification stops waiting.
+  void fail() {
+    stop();
+    failed_.store(true, std::memory_order_release);
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_all();
+  }
+
+ private:
+  void publish(Item& item) {
+    item.ready.store(true, std::memory_order_release);
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_all();
+  }
+
+  std::vector<Item> items_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<std::uint32_t> progress_{0};
+};
+
 class Reintegration {
  public:
   Reintegration(const ReintegrationOptions& options, Recorder& recorder)
@@ -179,6 +264,24 @@ class Reintegration {
         side_by_side_(options.side_by_side && options.dynamics == &kFastDynamics) {}
 
   bool run(std::span<const ShipClass> ships) {
+    std::size_t arcs = 0;
+    for (const ShipClass& ship : ships) arcs += ship.arcs.size();
+    const int threads = side_by_side_ ? side_by_side_threads(arcs, options_.threads) : 1;
+    if (threads > 1) {
+      if (WorkerPool* pool = lane_pool()) {
+        StreamedArcs stream(ships, arcs);
+        const lanes::LaneKernel& kernel = verification_kernel();
+        const auto work = [&stream, &kernel] {
+          try {
+            integrate_lanes(stream, kernel);
+          } catch (...) {
+            stream.fail();
+            throw;
+          }
+        };
+        if (pool->start(threads, work)) return judge_streamed(stream, *pool);
+      }
+    }
     for (const ShipClass& ship : ships) {
       for (const BurningArc& arc : ship.arcs) {
         ArcJob job;
@@ -208,11 +311,57 @@ class Reintegration {
   }
 
  private:
+  // The arcs checked and integrated by the pool's threads and judged here in
+  // their order as each is ready: the findings of run() one arc after the
+  // other. A finding that stops the recorder stops the threads at the next
+  // arc they would take.
+  bool judge_streamed(StreamedArcs& stream, WorkerPool& pool) {
+    // However the judging ends, the threads are stopped and waited for
+    // before the arcs they work on go away.
+    struct Finish {
+      StreamedArcs& stream;
+      WorkerPool& pool;
+      bool waited = false;
+      void now() {
+        stream.stop();
+        waited = true;
+        pool.wait();
+      }
+      ~Finish() {
+        if (waited) return;
+        stream.stop();
+        try {
+          pool.wait();
+        } catch (...) {
+        }
+      }
+    } finish{stream, pool};
+    bool go_on = true;
+    for (std::size_t k = 0; k < stream.size() && go_on; ++k) {
+      StreamedArcs::Item* item = stream.wait(k);
+      if (item == nullptr) break;  // wait() rethrows the thread's exception
+      recorder_.set_ship(item->ship);
+      if (item->failure) {
+        go_on = recorder_.record(*item->failure);
+        continue;
+      }
+      if (recorder_.keeps_passing() && item->largest.line != 0) recorder_.record(item->largest);
+      const ArcIntegration integrated =
+          item->outcome.plain ? item->outcome.integration : integrate_job(item->job, *options_.dynamics);
+      go_on = compare_arc(*item->job.arc, integrated, recorder_);
+    }
+    finish.now();  // rethrows what a thread threw
+    if (go_on) recorder_.set_ship(0);
+    return go_on;
+  }
+
   // Integrates and judges the arcs waiting, in order.
   bool flush() {
     if (jobs_.empty()) return true;
     std::vector<LaneOutcome> outcomes;
-    if (side_by_side_) outcomes = integrate_side_by_side(jobs_, verification_kernel());
+    if (side_by_side_) {
+      outcomes = integrate_side_by_side(jobs_, verification_kernel(), side_by_side_threads(jobs_.size(), options_.threads));
+    }
     bool go_on = true;
     for (std::size_t i = 0; i < jobs_.size() && go_on; ++i) {
       const Pending& p = pending_[i];

@@ -74,9 +74,8 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
   burn_first_lines.clear();
   burn_last_lines.clear();
 
-  const std::vector<double>& t = arc.thrust_epochs;
-  const auto& thrust = arc.thrust;
-  if (t.empty()) return std::nullopt;
+  const ThrustLines& lines = arc.thrust_lines;
+  if (lines.empty()) return std::nullopt;
   const int first = arc.first_thrust_line;
   const int last = arc.last_thrust_line;
   if (first >= last) return std::nullopt;
@@ -84,14 +83,15 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
   // The current line j of the record lies on file line index f = first + j.
   int j = 0;
   int f = first;
-  double m = V_norm(thrust[0]);
+  double m = V_norm(lines.thrust(0));
   if (auto failure = magnitudes.test(m, first + 1)) return failure;
 
   bool in_burn = false;
   bool closing = false;
   for (;;) {
-    const double step = t[j + 1] - t[j];
-    const double m_next = V_norm(thrust[j + 1]);
+    const std::size_t at = static_cast<std::size_t>(j);
+    const double step = lines.epoch(at + 1) - lines.epoch(at);
+    const double m_next = V_norm(lines.thrust(at + 1));
 
     if (!in_burn) {
       // The pair must open a burn: same epoch, no thrust on the opening line.
@@ -114,7 +114,7 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
       // The closing line itself is never the current line.
       j += 2;
       f += 2;
-      m = V_norm(thrust[j]);
+      m = V_norm(lines.thrust(static_cast<std::size_t>(j)));
     } else {
       // Inside a burn every step is one day; any shorter step marks the next
       // pair as the close.

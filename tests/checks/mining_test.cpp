@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,12 @@
 #include "support/support.hpp"
 
 namespace {
+
+std::uint64_t bits(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
 
 using namespace vestra::testing::events;
 using vestra::testing::capture;
@@ -229,14 +237,15 @@ std::string store_text(const std::vector<StoreDmStruct>& store) {
   return s;
 }
 
-TEST(MiningBookkeeping, AcrossShipsInFileOrder) {
-  struct Case {
-    const char* name;
-    std::vector<ShipClass> ships;
-    std::string expected;
-    std::string store;
-  };
-  const std::vector<Case> cases = {
+struct BookkeepingCase {
+  const char* name;
+  std::vector<ShipClass> ships;
+  std::string expected;
+  std::string store;
+};
+
+std::vector<BookkeepingCase> bookkeeping_cases() {
+  return {
       {"one deployment of exactly 40 kg", {ship(64328.0, {rendezvous(5, 11, 65000.0, -40.0)})}, "", ""},
       {"one deployment of 39.9 kg: the scan names its line as a real",
        {ship(64328.0, {rendezvous(5, 122, 65000.0, -39.9)})},
@@ -280,13 +289,75 @@ TEST(MiningBookkeeping, AcrossShipsInFileOrder) {
        {ship(64328.0, {rendezvous(1, 5, 65000.0, -40.0), rendezvous(60000, 30, 65100.0, -40.0009)})},
        "",
        ""},
+      {"faults of every kind across ships, the scan's last",
+       {ship(66000.0, {rendezvous(60000, 3, 65000.0, -39.0), rendezvous(2, 5, 65000.0, -40.0),
+                       rendezvous(17, 7, 65001.0, -40.0)}),
+        ship(66500.0, {rendezvous(2, 13, 65200.0, 1.0), rendezvous(17, 15, 66400.0, 9.0),
+                       rendezvous(1, 17, 65300.0, -30.0)}),
+        ship(67000.0, {rendezvous(17, 23, 66800.0, 1.0), rendezvous(9, 25, 66900.0, -40.0)})},
+       said(k802, 14, k802_tail),
+       ""},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(MiningBookkeeping, AcrossShipsInFileOrder) {
+  for (const BookkeepingCase& c : bookkeeping_cases()) {
     SCOPED_TRACE(c.name);
     const Bookkeeping b = bookkeep(c.ships);
     EXPECT_EQ(b.out, c.expected);
     EXPECT_EQ(b.result, c.expected.empty());
     EXPECT_EQ(store_text(b.store), c.store);
+  }
+}
+
+// The bookkeeping with a record per asteroid met finds what the table of every
+// asteroid finds, in the same order and in both modes, and holds the records
+// the table holds; the table is zero elsewhere.
+TEST(MiningBookkeeping, VisitedAsteroidsMakeTheWholeTablesBookkeeping) {
+  for (const vestra::Mode mode : {vestra::Mode::kFirst, vestra::Mode::kAll}) {
+    for (const BookkeepingCase& c : bookkeeping_cases()) {
+      SCOPED_TRACE(c.name);
+      std::vector<DmStructAsteroid> table(60000);
+      std::vector<StoreDmStruct> table_store;
+      vestra::Recorder by_table(mode);
+      const bool table_ok = vestra::checks::mining_bookkeeping(c.ships, table, table_store, by_table);
+
+      vestra::checks::VisitedAsteroids visited;
+      std::vector<StoreDmStruct> visited_store;
+      vestra::Recorder by_visited(mode);
+      const bool visited_ok = vestra::checks::mining_bookkeeping(c.ships, visited, visited_store, by_visited);
+
+      EXPECT_EQ(visited_ok, table_ok);
+      EXPECT_EQ(store_text(visited_store), store_text(table_store));
+      ASSERT_EQ(by_visited.findings().size(), by_table.findings().size());
+      for (std::size_t k = 0; k < by_table.findings().size(); ++k) {
+        EXPECT_EQ(vestra::report::message_text(by_visited.findings()[k]),
+                  vestra::report::message_text(by_table.findings()[k]));
+      }
+      if (mode == vestra::Mode::kFirst) {
+        EXPECT_EQ(by_table.findings().empty(), c.expected.empty());
+      }
+      std::size_t met = 0;
+      for (int id = 1; id <= 60000; ++id) {
+        const DmStructAsteroid& t = table[static_cast<std::size_t>(id - 1)];
+        const DmStructAsteroid* v = visited.find(id);
+        if (v == nullptr) {
+          EXPECT_EQ(t.num_rendezvous, 0) << id;
+          continue;
+        }
+        ++met;
+        EXPECT_EQ(v->num_rendezvous, t.num_rendezvous) << id;
+        EXPECT_EQ(v->line_1, t.line_1) << id;
+        EXPECT_EQ(v->line_2, t.line_2) << id;
+        EXPECT_EQ(bits(v->epoch_1), bits(t.epoch_1)) << id;
+        EXPECT_EQ(bits(v->epoch_2), bits(t.epoch_2)) << id;
+        EXPECT_EQ(bits(v->dm_1), bits(t.dm_1)) << id;
+        EXPECT_EQ(bits(v->dm_2), bits(t.dm_2)) << id;
+        EXPECT_EQ(bits(v->time_of_LRE_1), bits(t.time_of_LRE_1)) << id;
+        EXPECT_EQ(bits(v->time_of_LRE_2), bits(t.time_of_LRE_2)) << id;
+      }
+      EXPECT_EQ(met, visited.ids.size());
+    }
   }
 }
 

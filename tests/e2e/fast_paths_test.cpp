@@ -220,17 +220,16 @@ TEST_F(LargeSample, EverySolutionValueIsWhatAtofAndAtoiGiveForItsField) {
       EXPECT_EQ(bits(v.dm), bits(v.state_2.mass - v.state_1.mass));
     }
     for (const BurningArc& arc : ship.arcs) {
-      ASSERT_EQ(arc.thrust.size(), arc.thrust_epochs.size());
-      for (std::size_t k = 0; k < arc.thrust.size(); ++k) {
+      for (std::size_t k = 0; k < arc.thrust_lines.size(); ++k) {
         const std::size_t line = static_cast<std::size_t>(arc.first_thrust_line) + k;
         ASSERT_LT(line, lines.size());
         const auto& f = lines[line];
         ASSERT_EQ(f.size(), 6u) << "line " << line + 1;
         EXPECT_EQ(std::atoi(f[0].c_str()), ship.id);
         EXPECT_EQ(std::atoi(f[1].c_str()), -1);
-        EXPECT_EQ(bits(arc.thrust_epochs[k]), bits(std::atof(f[2].c_str()))) << "line " << line + 1;
+        EXPECT_EQ(bits(arc.thrust_lines.epoch(k)), bits(std::atof(f[2].c_str()))) << "line " << line + 1;
         for (int c = 0; c < 3; ++c) {
-          EXPECT_EQ(bits(arc.thrust[k][static_cast<std::size_t>(c)]), bits(std::atof(f[3 + c].c_str())))
+          EXPECT_EQ(bits(arc.thrust_lines.thrust(k)[static_cast<std::size_t>(c)]), bits(std::atof(f[3 + c].c_str())))
               << "line " << line + 1;
         }
         seen[line] = true;

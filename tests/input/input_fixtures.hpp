@@ -88,11 +88,11 @@ inline std::string describe(const ShipClass& ship) {
   for (const auto& a : ship.arcs) {
     out += " arc " + describe(a.state_start) + describe(a.state_end) + " lines " +
            std::to_string(a.first_thrust_line) + ".." + std::to_string(a.last_thrust_line);
-    for (std::size_t i = 0; i < a.thrust.size(); ++i) {
-      put(out, "te", a.thrust_epochs[i]);
-      for (double x : a.thrust[i]) put(out, "T", x);
+    for (std::size_t i = 0; i < a.thrust_lines.size(); ++i) {
+      put(out, "te", a.thrust_lines.epoch(i));
+      for (double x : a.thrust_lines.thrust(i)) put(out, "T", x);
     }
-    out += " epochs=" + std::to_string(a.thrust_epochs.size()) + "\n";
+    out += " epochs=" + std::to_string(a.thrust_lines.size()) + "\n";
   }
   for (const auto& f : ship.flybys) out += " flyby " + std::to_string(f.body_id) + describe(f.state_1) + describe(f.state_2) + "\n";
   for (const auto& v : ship.visits) {

@@ -412,8 +412,7 @@ TEST(ReadSolutionFile, RecordsOfASmallFile) {
   const BurningArc& coast = ship.arcs[0];
   EXPECT_EQ(describe(coast.state_start), describe(l1));
   EXPECT_EQ(describe(coast.state_end), describe(v2));
-  EXPECT_TRUE(coast.thrust.empty());
-  EXPECT_TRUE(coast.thrust_epochs.empty());
+  EXPECT_TRUE(coast.thrust_lines.empty());
   EXPECT_EQ(coast.first_thrust_line, -1);
   EXPECT_EQ(coast.last_thrust_line, -1);
 
@@ -422,10 +421,12 @@ TEST(ReadSolutionFile, RecordsOfASmallFile) {
   EXPECT_EQ(describe(burn.state_end), describe(a8));
   EXPECT_EQ(burn.first_thrust_line, 4);
   EXPECT_EQ(burn.last_thrust_line, 7);
-  EXPECT_EQ(burn.thrust_epochs, (std::vector<double>{64500.0, 64501.0, 64502.0, 64503.0}));
-  const std::vector<std::array<double, 3>> thrust = {
-      {0.0, 0.0, 0.0}, {0.1, -0.2, 0.3}, {0.25, 0.5, -0.125}, {0.0, 0.0, 0.0}};
-  EXPECT_EQ(burn.thrust, thrust);
+  ThrustLines expected;
+  expected.push_back(64500.0, {0.0, 0.0, 0.0});
+  expected.push_back(64501.0, {0.1, -0.2, 0.3});
+  expected.push_back(64502.0, {0.25, 0.5, -0.125});
+  expected.push_back(64503.0, {0.0, 0.0, 0.0});
+  EXPECT_EQ(burn.thrust_lines, expected);
 
   ASSERT_EQ(ship.flybys.size(), 1u);
   EXPECT_EQ(ship.flybys[0].body_id, -2);

@@ -353,4 +353,70 @@ TEST(StepControl, TheGrowthFactorJumpsAboveItsThreshold) {
   EXPECT_EQ(shrink_factor(std::numeric_limits<double>::infinity()), 0.1);
 }
 
+// The initial step's test without pow takes the branch the test with pow
+// takes: on random magnitudes over the whole range of doubles, on thresholds
+// met exactly (tol = pow(h, 8) * a) and a few ulps to either side of them, and
+// on zeros, subnormals, overflows, infinities and NaN.
+TEST(StepControl, TheInitialStepsTestWithoutPowTakesPowsBranch) {
+  using RK::step_control::estimate_exceeds;
+  const auto literal = [](double h, double a, double tol) { return std::pow(h, 8.0) * a > tol; };
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  // A positive double of any exponent from 2^-1074 to 2^1023.
+  const auto any_magnitude = [&next] { return std::bit_cast<double>(next() % 0x7ff0000000000000u); };
+  // A magnitude the verifier meets: 2^-60 to 2^60.
+  const auto near_one = [&next] {
+    return std::ldexp(1.0 + static_cast<double>(next() >> 12) * 0x1p-52, static_cast<int>(next() % 121) - 60);
+  };
+  long long cases = 0;
+  long long exceeded = 0;
+  const auto expect_same = [&](double h, double a, double tol) {
+    const bool fast = estimate_exceeds(h, a, tol);
+    ASSERT_EQ(fast, literal(h, a, tol)) << std::hexfloat << h << " " << a << " " << tol;
+    ++cases;
+    exceeded += fast;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    expect_same(any_magnitude(), any_magnitude(), any_magnitude());
+    const double h = near_one();
+    const double a = near_one();
+    expect_same(h, a, near_one());
+    // The threshold itself and its neighbours.
+    double tol = std::pow(h, 8.0) * a;
+    double below = tol;
+    double above = tol;
+    for (int k = 0; k < 4; ++k) {
+      expect_same(h, a, below);
+      expect_same(h, a, above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, HUGE_VAL);
+    }
+    // Where the squarings round differently from pow.
+    const double h2 = h * h;
+    const double h4 = h2 * h2;
+    tol = (h4 * h4) * a;
+    expect_same(h, a, tol);
+    expect_same(h, a, std::nextafter(tol, 0.0));
+    expect_same(h, a, std::nextafter(tol, HUGE_VAL));
+  }
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double edges[] = {0.0,      -0.0,     4.9406564584124654e-324, 2.2250738585072014e-308, 1e-300, 1e-40,
+                          1e-39,    1e-38,    1e-10,                    0.5,                     1.0,    2.0,
+                          1e38,     1e39,     1e300,                    1.7976931348623157e308,  kInf,   kNaN,
+                          -1.0,     -1e-39};
+  for (const double h : edges) {
+    for (const double a : edges) {
+      for (const double tol : edges) expect_same(h, a, tol);
+    }
+  }
+  // Both outcomes occur often.
+  EXPECT_GT(exceeded, cases / 10);
+  EXPECT_LT(exceeded, cases - cases / 10);
+}
+
 }  // namespace

@@ -45,10 +45,7 @@ inline StateStruct start_state(int line, double epoch, double mass = 1800.0) {
 inline BurningArc make_record(const StateStruct& start, const std::vector<Line>& lines, double end_epoch) {
   BurningArc arc;
   arc.state_start = start;
-  for (const Line& l : lines) {
-    arc.thrust_epochs.push_back(l.epoch);
-    arc.thrust.push_back(l.thrust);
-  }
+  for (const Line& l : lines) arc.thrust_lines.push_back(l.epoch, l.thrust);
   const int n = static_cast<int>(lines.size());
   arc.first_thrust_line = n == 0 ? -1 : start.line + 1;
   arc.last_thrust_line = n == 0 ? -1 : start.line + n;

@@ -114,18 +114,21 @@ TEST(SideBySide, EveryPlainArcEndsInTheBitsOfTheOneAtATimePath) {
   for (const NamedKernel& k : kernels()) {
     SCOPED_TRACE(k.name);
     for (const auto* list : {&jobs, &reversed}) {
-      const auto outcomes = vestra::trajectory::integrate_side_by_side(*list, *k.kernel);
-      ASSERT_EQ(outcomes.size(), list->size());
-      for (std::size_t i = 0; i < list->size(); ++i) {
-        SCOPED_TRACE("arc ending on line " + std::to_string((*list)[i].arc->state_end.line + 1));
-        const Single alone = integrate_alone((*list)[i]);
-        ASSERT_TRUE(alone.quiet);
-        ASSERT_TRUE(outcomes[i].plain);
-        EXPECT_TRUE(outcomes[i].integration.reached);
-        for (int c = 0; c < 7; ++c) {
-          EXPECT_EQ(bits(outcomes[i].integration.state[c]), bits(alone.integration.state[c]))
-              << "component " << c << ": " << outcomes[i].integration.state[c] << " vs "
-              << alone.integration.state[c];
+      for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const auto outcomes = vestra::trajectory::integrate_side_by_side(*list, *k.kernel, threads);
+        ASSERT_EQ(outcomes.size(), list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+          SCOPED_TRACE("arc ending on line " + std::to_string((*list)[i].arc->state_end.line + 1));
+          const Single alone = integrate_alone((*list)[i]);
+          ASSERT_TRUE(alone.quiet);
+          ASSERT_TRUE(outcomes[i].plain);
+          EXPECT_TRUE(outcomes[i].integration.reached);
+          for (int c = 0; c < 7; ++c) {
+            EXPECT_EQ(bits(outcomes[i].integration.state[c]), bits(alone.integration.state[c]))
+                << "component " << c << ": " << outcomes[i].integration.state[c] << " vs "
+                << alone.integration.state[c];
+          }
         }
       }
     }
@@ -258,11 +261,14 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
     EXPECT_EQ(alone.exit_status.has_value(), std::string(c.name) != "AllPass");
 
     // Every arc's every measurement, not only the first failure, is the same
-    // side by side as one at a time.
-    auto measured = [&](bool side_by_side) {
-      vestra::Recorder recorder(vestra::Mode::kAll, true);
+    // side by side as one at a time, on any number of threads (the arcs then
+    // integrated by threads of their own and judged in order as they come),
+    // and so is the first failure.
+    auto measured = [&](bool side_by_side, int threads, vestra::Mode mode) {
+      vestra::Recorder recorder(mode, true);
       vestra::trajectory::ReintegrationOptions options;
       options.side_by_side = side_by_side;
+      options.threads = threads;
       vestra::trajectory::reintegrate(c.ships, options, recorder);
       std::string out;
       for (const vestra::Finding& f : recorder.checks()) {
@@ -273,9 +279,14 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
       }
       return out;
     };
-    const std::string one_at_a_time = measured(false);
-    EXPECT_EQ(measured(true), one_at_a_time);
-    EXPECT_NE(one_at_a_time.find("Error201"), std::string::npos);
+    for (const vestra::Mode mode : {vestra::Mode::kAll, vestra::Mode::kFirst}) {
+      const std::string one_at_a_time = measured(false, 1, mode);
+      for (const int threads : {0, 1, 2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_EQ(measured(true, threads, mode), one_at_a_time);
+      }
+      EXPECT_NE(one_at_a_time.find("Error201"), std::string::npos);
+    }
   }
 }
 

@@ -59,8 +59,8 @@ std::vector<double> burn_table(const BurningArc& arc, int first, int last, int m
   p[0] = marker;
   p[1] = n;
   for (int k = 0; k < n; ++k) {
-    p[2 + k] = mjd_to_tu(arc.thrust_epochs[first + k]);
-    for (int c = 0; c < 3; ++c) p[(c + 1) * n + 2 + k] = arc.thrust[first + k][c];
+    p[2 + k] = mjd_to_tu(arc.thrust_lines.epoch(first + k));
+    for (int c = 0; c < 3; ++c) p[(c + 1) * n + 2 + k] = arc.thrust_lines.thrust(first + k)[c];
   }
   vestra::trajectory::mark_burn_table(p.data());
   return p;
@@ -80,10 +80,10 @@ struct Oracle {
   // The burn of profile lines first .. last (record positions), from the current t.
   void burn(int first, int last) {
     const std::vector<double> p = burn_table(arc, first, last, 0);
-    rk.run(&LowThrustDy, x.data(), p.data(), t, mjd_to_tu(arc.thrust_epochs[last]));
+    rk.run(&LowThrustDy, x.data(), p.data(), t, mjd_to_tu(arc.thrust_lines.epoch(last)));
     ASSERT_EQ(rk.iflag, 2);
   }
-  double tu(int k) const { return mjd_to_tu(arc.thrust_epochs[k]); }
+  double tu(int k) const { return mjd_to_tu(arc.thrust_lines.epoch(k)); }
   double t_end() const { return mjd_to_tu(arc.state_end.epoch); }
   State7 result() const { return file_units(x); }
 };
@@ -545,7 +545,7 @@ State7 reference_integration(const BurningArc& arc, int first, int last) {
   State7 x = canonical(arc.state_start);
   double t = mjd_to_tu(arc.state_start.epoch);
   for (int k = first; k <= last; ++k) {
-    rk.run(&LowThrustDy, x.data(), p.data(), t, mjd_to_tu(arc.thrust_epochs[k]));
+    rk.run(&LowThrustDy, x.data(), p.data(), t, mjd_to_tu(arc.thrust_lines.epoch(k)));
     EXPECT_EQ(rk.iflag, 2);
   }
   rk.run(&TwoBodyDy, x.data(), p.data(), t, mjd_to_tu(arc.state_end.epoch));

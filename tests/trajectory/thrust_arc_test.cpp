@@ -29,10 +29,7 @@ BurningArc make_arc(int first, const std::vector<Line>& lines) {
   BurningArc arc;
   arc.state_start.line = first - 1;
   arc.state_end.line = first + static_cast<int>(lines.size());
-  for (const Line& l : lines) {
-    arc.thrust_epochs.push_back(l.epoch);
-    arc.thrust.push_back(l.thrust);
-  }
+  for (const Line& l : lines) arc.thrust_lines.push_back(l.epoch, l.thrust);
   arc.first_thrust_line = lines.empty() ? -1 : first;
   arc.last_thrust_line = lines.empty() ? -1 : first + static_cast<int>(lines.size()) - 1;
   return arc;
@@ -168,8 +165,7 @@ TEST(ThrustWalk, LeavesTheRecordUnchanged) {
   int n = 0;
   std::vector<int> f, l;
   ASSERT_TRUE(Test_LowThrustData(copy, n, f, l));
-  EXPECT_EQ(copy.thrust_epochs, arc.thrust_epochs);
-  EXPECT_EQ(copy.thrust, arc.thrust);
+  EXPECT_EQ(copy.thrust_lines, arc.thrust_lines);
   EXPECT_EQ(copy.first_thrust_line, arc.first_thrust_line);
   EXPECT_EQ(copy.last_thrust_line, arc.last_thrust_line);
 }

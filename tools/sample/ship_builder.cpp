@@ -95,16 +95,11 @@ BurningArc make_arc(const StateStruct& start, const std::vector<Burn>& burns, do
   arc.state_start = start;
   arc.state_start.line = 0;
   for (const Burn& burn : burns) {
-    arc.thrust_epochs.push_back(burn.front().epoch);
-    arc.thrust.push_back({0.0, 0.0, 0.0});
-    for (const ProfilePoint& p : burn) {
-      arc.thrust_epochs.push_back(p.epoch);
-      arc.thrust.push_back({p.thrust[0], p.thrust[1], p.thrust[2]});
-    }
-    arc.thrust_epochs.push_back(burn.back().epoch);
-    arc.thrust.push_back({0.0, 0.0, 0.0});
+    arc.thrust_lines.push_back(burn.front().epoch, {0.0, 0.0, 0.0});
+    for (const ProfilePoint& p : burn) arc.thrust_lines.push_back(p.epoch, {p.thrust[0], p.thrust[1], p.thrust[2]});
+    arc.thrust_lines.push_back(burn.back().epoch, {0.0, 0.0, 0.0});
   }
-  const int n = static_cast<int>(arc.thrust_epochs.size());
+  const int n = static_cast<int>(arc.thrust_lines.size());
   if (n > 0) {
     arc.first_thrust_line = 1;
     arc.last_thrust_line = n;

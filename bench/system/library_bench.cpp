@@ -1,0 +1,97 @@
+// The verification core as a library uses it: the catalogue loaded once, then
+// solutions verified from their text (vestra::Solution::from_text and
+// vestra::verify with the default options).
+//   LibraryPerSolution - the whole `large` sample;
+//   LibraryShip/K      - ship K + 1 of the sample alone, as a solution of its
+//                        own (its lines, with ship ID 1): reading its text and
+//                        every check. The sample's ships are self-contained
+//                        (each collects what it deployed), so each verifies.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/large_sample.hpp"
+#include "core/verify.hpp"
+
+namespace {
+
+struct Library {
+  vestra::Catalogue catalogue;
+  std::string solution;
+  std::vector<std::string> ships;  // each ship's lines, numbered ship 1
+  bool ok = false;
+};
+
+const Library& library() {
+  static const Library lib = [] {
+    Library l;
+    const vestra::bench::LargeSample& sample = vestra::bench::large_sample();
+    if (!sample.ok()) return l;
+    vestra::Finding error;
+    if (!vestra::Catalogue::load(sample.catalogue().string(), l.catalogue, error)) return l;
+    std::ifstream in(sample.solution());
+    std::stringstream text;
+    text << in.rdbuf();
+    l.solution = text.str();
+    std::istringstream lines(l.solution);
+    std::string line;
+    int current = 0;
+    while (std::getline(lines, line)) {
+      const std::size_t blank = line.find(' ');
+      if (blank == std::string::npos) continue;
+      const int ship = std::stoi(line.substr(0, blank));
+      if (ship != current) {
+        l.ships.emplace_back();
+        current = ship;
+      }
+      std::string& out = l.ships.back();
+      if (!out.empty()) out += '\n';
+      out += "1" + line.substr(blank);
+    }
+    l.ok = !l.ships.empty();
+    return l;
+  }();
+  return lib;
+}
+
+void BM_LibraryPerSolution(benchmark::State& state) {
+  if (!vestra::bench::large_sample_or_skip(state)) return;
+  const Library& lib = library();
+  if (!lib.ok) {
+    state.SkipWithError("the sample did not load");
+    return;
+  }
+  for (auto _ : state) {
+    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution));
+    if (!report.valid) state.SkipWithError("the sample did not verify");
+    benchmark::DoNotOptimize(report.score.mass_kg);
+  }
+  state.counters["ships"] = static_cast<double>(lib.ships.size());
+}
+BENCHMARK(BM_LibraryPerSolution)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibraryShip(benchmark::State& state) {
+  if (!vestra::bench::large_sample_or_skip(state)) return;
+  const Library& lib = library();
+  const std::size_t k = static_cast<std::size_t>(state.range(0));
+  if (!lib.ok || k >= lib.ships.size()) {
+    state.SkipWithError("the sample has no such ship");
+    return;
+  }
+  const std::string& text = lib.ships[k];
+  for (auto _ : state) {
+    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text));
+    if (!report.valid) state.SkipWithError("the ship did not verify alone");
+    benchmark::DoNotOptimize(report.score.mass_kg);
+  }
+  std::size_t lines = 1;
+  for (const char c : text) lines += c == '\n';
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_LibraryShip)->DenseRange(0, 35)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
