@@ -1,6 +1,8 @@
 // The verification core as a library uses it: the catalogue loaded once, then
 // solutions verified from their text (vestra::Solution::from_text and
-// vestra::verify with the default options).
+// vestra::verify with the default options: the re-integration on the calling
+// thread; the ...Pool variants with VerifyOptions::threads = 0, on the worker
+// pool as vestra-verify runs it).
 //   LibraryPerSolution - the whole `large` sample;
 //   LibraryShip/K      - ship K + 1 of the sample alone, as a solution of its
 //                        own (its lines, with ship ID 1): reading its text and
@@ -58,23 +60,33 @@ const Library& library() {
   return lib;
 }
 
-void BM_LibraryPerSolution(benchmark::State& state) {
+vestra::VerifyOptions options_with(int threads) {
+  vestra::VerifyOptions options;
+  options.threads = threads;
+  return options;
+}
+
+void per_solution(benchmark::State& state, int threads) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   const Library& lib = library();
   if (!lib.ok) {
     state.SkipWithError("the sample did not load");
     return;
   }
+  const vestra::VerifyOptions options = options_with(threads);
   for (auto _ : state) {
-    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution));
+    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution), options);
     if (!report.valid) state.SkipWithError("the sample did not verify");
     benchmark::DoNotOptimize(report.score.mass_kg);
   }
   state.counters["ships"] = static_cast<double>(lib.ships.size());
 }
+void BM_LibraryPerSolution(benchmark::State& state) { per_solution(state, 1); }
+void BM_LibraryPerSolutionPool(benchmark::State& state) { per_solution(state, 0); }
 BENCHMARK(BM_LibraryPerSolution)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryPerSolutionPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LibraryShip(benchmark::State& state) {
+void one_ship(benchmark::State& state, int threads) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   const Library& lib = library();
   const std::size_t k = static_cast<std::size_t>(state.range(0));
@@ -83,8 +95,9 @@ void BM_LibraryShip(benchmark::State& state) {
     return;
   }
   const std::string& text = lib.ships[k];
+  const vestra::VerifyOptions options = options_with(threads);
   for (auto _ : state) {
-    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text));
+    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text), options);
     if (!report.valid) state.SkipWithError("the ship did not verify alone");
     benchmark::DoNotOptimize(report.score.mass_kg);
   }
@@ -92,6 +105,9 @@ void BM_LibraryShip(benchmark::State& state) {
   for (const char c : text) lines += c == '\n';
   state.counters["lines"] = static_cast<double>(lines);
 }
+void BM_LibraryShip(benchmark::State& state) { one_ship(state, 1); }
+void BM_LibraryShipPool(benchmark::State& state) { one_ship(state, 0); }
 BENCHMARK(BM_LibraryShip)->DenseRange(0, 35)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LibraryShipPool)->DenseRange(0, 35)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -507,14 +507,7 @@ void timeline_section(std::string& out, const Document& d, const Locator& locato
       const std::vector<std::size_t>& list = by_place[key];
       std::string ids;
       std::string title;
-      for (std::size_t k : list) {
-        if (!ids.empty()) {
-          ids += ' ';
-          title += '\n';
-        }
-        ids += std::to_string(k);
-        title += finding_line(r.findings[k], locator.lines_of(r.findings[k]));
-      }
+      findings_at_place(r, locator, list, ids, title);
       const std::string attrs = " class=\"finding-mark\" data-ship=\"" + id + "\" data-findings=\"" + ids + "\"";
       const std::string titled = "><title>Ship " + id + ": " + escape(title) + "</title>";
       if (on == static_cast<int>(FindingPlace::On::kArc)) {

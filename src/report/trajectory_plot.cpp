@@ -562,14 +562,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
     const std::vector<std::size_t>& list = by_place[key];
     std::string ids;
     std::string title;
-    for (std::size_t k : list) {
-      if (!ids.empty()) {
-        ids += ' ';
-        title += '\n';
-      }
-      ids += std::to_string(k);
-      title += finding_line(report.findings[k], locator.lines_of(report.findings[k]));
-    }
+    findings_at_place(report, locator, list, ids, title);
     const std::string attrs = " class=\"finding-mark\" data-ship=\"" + std::to_string(ship) + "\" data-findings=\"" +
                               ids + "\"";
     const std::string titled = "><title>Ship " + std::to_string(ship) + ": " + escape(title) + "</title>";
@@ -636,6 +629,18 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   out += "</svg>";
   if (options.standalone) out += "\n";
   return out;
+}
+
+void findings_at_place(const Report& report, const Locator& locator, const std::vector<std::size_t>& list,
+                       std::string& ids, std::string& title) {
+  for (std::size_t k : list) {
+    if (!ids.empty()) {
+      ids += ' ';
+      title += '\n';
+    }
+    ids += std::to_string(k);
+    title += finding_line(report.findings[k], locator.lines_of(report.findings[k]));
+  }
 }
 
 }  // namespace vestra::report

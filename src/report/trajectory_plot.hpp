@@ -24,6 +24,12 @@
 
 namespace vestra::report {
 
+// The findings at one place of the plot or the timeline: their indices, blank
+// separated, and their lines of text, one per line (for a mark's title).
+void findings_at_place(const Report& report, const Locator& locator, const std::vector<std::size_t>& list,
+                       std::string& ids, std::string& title);
+
+
 // How far a drawn line may pass from an accepted step, in pixels of the plot.
 inline constexpr double kPlotTolerancePx = 0.35;
 

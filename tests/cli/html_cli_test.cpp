@@ -21,11 +21,7 @@ using vestra::testing::cli::ProgramRun;
 using vestra::testing::cli::report_in;
 
 fs::path folder(const TempDir& root, const std::string& name, const std::string& solution) {
-  const fs::path dir = root / name;
-  fs::create_directory(dir);
-  fs::create_symlink(rf::mining_sample().catalogue(), dir / "VESTRA_Asteroids_Data.txt");
-  vestra::testing::write_file(dir / "Result.txt", solution);
-  return dir;
+  return vestra::testing::cli::solution_folder(root, name, solution, rf::mining_sample().catalogue());
 }
 
 TEST(ReportCliPictures, ThePageThePlotAndTheStatesBesideTheTextReport) {

@@ -23,11 +23,7 @@ using vestra::testing::cli::ProgramRun;
 
 // A folder with the mining sample's catalogue and a solution text.
 fs::path folder(const TempDir& root, const std::string& name, const std::string& solution) {
-  const fs::path dir = root / name;
-  fs::create_directory(dir);
-  fs::create_symlink(rf::mining_sample().catalogue(), dir / "VESTRA_Asteroids_Data.txt");
-  vestra::testing::write_file(dir / "Result.txt", solution);
-  return dir;
+  return vestra::testing::cli::solution_folder(root, name, solution, rf::mining_sample().catalogue());
 }
 
 TEST(ReportCli, ExitStatusesForScripts) {

@@ -25,6 +25,17 @@ inline ProgramRun run_in(const std::string& program, const std::filesystem::path
   return ProgramRun{r.out, r.err, r.status};
 }
 
+// A folder of root holding the solution text as Result.txt and a link to the
+// catalogue at catalogue.
+inline std::filesystem::path solution_folder(const TempDir& root, const std::string& name, const std::string& solution,
+                                             const std::filesystem::path& catalogue) {
+  const std::filesystem::path dir = root / name;
+  std::filesystem::create_directory(dir);
+  std::filesystem::create_symlink(catalogue, dir / "VESTRA_Asteroids_Data.txt");
+  write_file(dir / "Result.txt", solution);
+  return dir;
+}
+
 inline ProgramRun report_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   return run_in(VESTRA_REPORT_EXE, dir, args);
 }
