@@ -70,9 +70,10 @@ struct ReintegrationOptions {
   const ArcDynamics* dynamics = &kFastDynamics;
   bool side_by_side = true;  // four arcs at a time (kFastDynamics only)
   // Side by side: blocks of four arcs on this many threads at the same time
-  // (0: one per processor the process may run on, at most kMaxThreads; see
-  // side_by_side_threads). The findings are the same with any number.
-  int threads = 0;
+  // (1: the calling thread alone; 0: one per processor the process may run
+  // on, at most kMaxThreads; see side_by_side_threads). The findings are the
+  // same with any number.
+  int threads = 1;
 };
 
 // Every arc of the ships in order: its thrust lines (ErrorA03 to ErrorA08,
