@@ -58,7 +58,7 @@ endfunction()
 
 set(_public_roots core/verify.hpp report/message_text.hpp trajectory/paths.hpp)
 set(_library_targets vestra_report vestra_core vestra_input vestra_checks vestra_trajectory vestra_model
-                     vestra_astro vestra_numeric vestra_version)
+                     vestra_astro vestra_numeric vestra_parallel vestra_version)
 set(VESTRA_EXPORT_JSON 0)
 if(TARGET vestra_report_json)
   list(APPEND _public_roots report/document.hpp report/json_report.hpp)

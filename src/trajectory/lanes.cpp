@@ -5,18 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <thread>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
+#include "parallel/worker_pool.hpp"
 #include "trajectory/burn_window.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
-#include "trajectory/worker_pool.hpp"
 
 namespace vestra::trajectory {
 namespace {
@@ -502,32 +497,9 @@ std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, co
   return outcomes;
 }
 
-namespace {
+WorkerPool* lane_pool() { return parallel::process_pool(); }
 
-int available_processors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(n);
-}
-
-}  // namespace
-
-WorkerPool* lane_pool() {
-  static const int threads = side_by_side_threads(static_cast<std::size_t>(kMaxThreads) * kMinArcsPerThread, 0);
-  return threads > 1 ? process_pool(threads) : nullptr;
-}
-
-int side_by_side_threads(std::size_t arcs, int limit) {
-  static const int processors = available_processors();
-  int threads = limit > 0 ? limit : processors;
-  if (threads > kMaxThreads) threads = kMaxThreads;
-  const std::size_t by_arcs = arcs / kMinArcsPerThread;
-  if (by_arcs < static_cast<std::size_t>(threads)) threads = by_arcs < 1 ? 1 : static_cast<int>(by_arcs);
-  return threads;
-}
+int side_by_side_threads(std::size_t arcs, int limit) { return parallel::threads_for(arcs, kMinArcsPerThread, limit); }
 
 const LaneKernel& verification_kernel() {
   static const LaneKernel& kernel = lanes::avx_kernel() != nullptr ? *lanes::avx_kernel() : lanes::portable_kernel();

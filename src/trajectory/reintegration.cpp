@@ -10,7 +10,7 @@
 #include "trajectory/dynamics.hpp"
 #include "trajectory/lanes.hpp"
 #include "trajectory/thrust_arc.hpp"
-#include "trajectory/worker_pool.hpp"
+#include "parallel/worker_pool.hpp"
 
 namespace vestra::trajectory {
 
@@ -222,6 +222,11 @@ class StreamedArcs final : public LaneJobs {
   // Arc k once it is ready, or nullptr when a helper failed.
   Item* wait(std::size_t k) {
     Item& item = items_[k];
+    // Arcs are mostly ready one soon after the other: look a while before
+    // sleeping.
+    parallel::spin_until([&item, this] {
+      return item.ready.load(std::memory_order_acquire) || failed_.load(std::memory_order_acquire);
+    });
     for (;;) {
       if (item.ready.load(std::memory_order_acquire)) return &item;
       const std::uint32_t seen = progress_.load(std::memory_order_acquire);
