@@ -24,6 +24,8 @@ class ByteSource {
   }
 
   std::FILE* file() const { return file_; }
+  // The text of a source in memory (empty for a file).
+  std::string_view text() const { return text_; }
   // The whole size when it is known in advance (text, or a regular file), else 0.
   std::size_t known_size() const;
 

@@ -13,6 +13,10 @@ inline constexpr std::size_t kMinLineBytes = 12;           // bytes: a line of 1
 inline constexpr std::size_t kMaxLineBytes = 1u << 20;     // bytes: a longer line is rejected unread
 inline constexpr std::int64_t kMaxLines = 2147483646;      // lines: 2^31 - 2; the next line is rejected
 inline constexpr std::size_t kReadBlockBytes = 64u << 10;  // bytes per fread of either file
+// bytes: a text in memory read by several threads is cut into pieces of at
+// least this (a thread reads about 150 ns a line; handing it work costs tens
+// of microseconds)
+inline constexpr std::size_t kMinPieceBytes = 64u << 10;
 
 // Field counts of the two kinds of line.
 inline constexpr int kThrustLineFields = 6;

@@ -1,6 +1,8 @@
 // Reading the solution file line by line, with the checks of each line.
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "input/decimal_scan.hpp"
@@ -9,6 +11,7 @@
 #include "input/solution_file.hpp"
 #include "input/tokenizer.hpp"
 #include "model/constants.hpp"
+#include "parallel/worker_pool.hpp"
 
 namespace vestra::input {
 
@@ -80,9 +83,15 @@ inline int scan_plain_line(const char* p, const char* e, int& ship, int& event_i
   return 0;
 }
 
+// The ship before the first line of a piece of the file read on its own (see
+// read_in_pieces): any ship ID of 1 or more passes there, and the joining of
+// the pieces checks it against the ship the piece before ended with.
+constexpr int kShipNotYetKnown = -1;
+
 class LineChecks {
  public:
-  LineChecks(SolutionFile& file, Recorder& recorder) : file_(file), recorder_(recorder) {}
+  LineChecks(SolutionFile& file, Recorder& recorder, int current_ship = 0)
+      : file_(file), recorder_(recorder), current_ship_(current_ship) {}
 
   // The checks of one line, in order: blank, length, field count, event ID,
   // ship ID, epoch range, finite values; then keeps its values. A line holding
@@ -99,6 +108,11 @@ class LineChecks {
   }
   bool ok() const { return ok_; }
 
+  // The ship ID of the first line that reached the ship check from
+  // kShipNotYetKnown (0 when none did), and the ship of the last line.
+  std::int64_t first_ship() const { return first_ship_; }
+  int current_ship() const { return current_ship_; }
+
  private:
   bool ok_ = true;
   SolutionFile& file_;
@@ -108,6 +122,7 @@ class LineChecks {
   bool converted(std::int64_t index, int n, int event_id, std::int64_t ship, const double* v);
 
   int current_ship_ = 0;
+  std::int64_t first_ship_ = 0;
   std::string_view fields_[kEventLineFields];  // the current line's fields, one array for every line
 };
 
@@ -135,10 +150,12 @@ bool LineChecks::line(std::string_view text, std::int64_t index, std::int64_t ma
 bool LineChecks::converted(std::int64_t index, int n, int event_id, std::int64_t ship, const double* v) {
   if (n == kThrustLineFields && event_id != mission::kThrust) return fail(Id::ErrorA11, index);
   if (n == kEventLineFields && !is_event_id(event_id)) return fail(Id::ErrorA10, index);
-  if (ship < 1 || (ship != current_ship_ && ship != std::int64_t{current_ship_} + 1)) {
+  const bool unknown = current_ship_ == kShipNotYetKnown;
+  if (ship < 1 || (!unknown && ship != current_ship_ && ship != std::int64_t{current_ship_} + 1)) {
     return fail(Id::ErrorA12, index);
   }
-  const bool new_ship = ship == std::int64_t{current_ship_} + 1;
+  const bool new_ship = !unknown && ship == std::int64_t{current_ship_} + 1;
+  if (unknown) first_ship_ = ship;
   current_ship_ = static_cast<int>(ship);
   // A value that is not a number passes both and fails as not finite.
   if (v[0] < mission::kStartMjd) {
@@ -191,7 +208,158 @@ StateStruct SolutionFile::state_of(const EventLine& e) const {
   return s;
 }
 
+namespace {
+
+// ---- a text in memory, read in pieces at the same time ----
+//
+// The text is cut after line feeds into pieces of whole lines, each read on
+// its own thread with the checks of every line. A line's checks and values
+// depend on its text alone, except the ship ID check, which compares with the
+// ship of the line before: a piece after the first starts with any ship ID of
+// 1 or more, and the joining checks that its first ship is the one the piece
+// before ended with or the next. When every piece passed every check and
+// joins, the pieces together hold what reading the text line by line holds;
+// otherwise (a finding anywhere) the text is read again line by line, which
+// finds what the lines hold in the order they hold it.
+
+struct Piece {
+  std::string_view text;  // whole lines, each but the last piece's ending with its line feed
+  bool last = false;      // the last piece: the bytes after its last line feed are one more line
+  bool first = false;     // from the start of the file
+  SolutionFile part;      // line indices, value offsets and event positions from the piece's start
+  std::int64_t lines = 0;
+  std::int64_t first_ship = 0;
+  int last_ship = 0;
+  bool clean = false;     // every line passed
+};
+
+void read_piece(Piece& piece, const ReaderLimits& limits) {
+  Recorder recorder(Mode::kFirst);
+  LineChecks checks(piece.part, recorder, piece.first ? 0 : kShipNotYetKnown);
+  piece.part.values->reserve(piece.text.size() / kBytesPerReservedValue);
+  const char* p = piece.text.data();
+  const char* const e = p + piece.text.size();
+  std::int64_t index = 0;
+  for (;;) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    if (nl == nullptr && !piece.last) break;  // the piece ends with its line feed
+    const char* end = nl != nullptr ? nl : e;
+    if (static_cast<std::size_t>(end - p) > limits.max_line_bytes) return;
+    if (!checks.line(std::string_view(p, static_cast<std::size_t>(end - p)), index, limits.max_lines,
+                     limits.literal_fields)) {
+      return;
+    }
+    ++index;
+    if (nl == nullptr) break;
+    p = nl + 1;
+  }
+  piece.lines = index;
+  piece.first_ship = checks.first_ship();
+  piece.last_ship = checks.current_ship();
+  piece.clean = checks.ok() && recorder.failures() == 0;
+}
+
+// The pieces one after the other into file; false when a piece did not pass
+// or does not join the one before.
+bool join_pieces(std::vector<Piece>& pieces, SolutionFile& file) {
+  int ship = 0;
+  std::size_t values = 0;
+  std::size_t events = 0;
+  for (Piece& piece : pieces) {
+    if (!piece.clean) return false;
+    if (!piece.first) {
+      if (piece.first_ship != ship && piece.first_ship != std::int64_t{ship} + 1) return false;
+    }
+    ship = piece.last_ship;
+    values += piece.part.values->size();
+    events += piece.part.events.size();
+  }
+  ValueStore& all = *file.values;
+  all.reserve(values);
+  file.events.reserve(events);
+  std::int64_t line = 0;
+  ship = 0;
+  for (Piece& piece : pieces) {
+    const SolutionFile& part = piece.part;
+    const int first_line = static_cast<int>(line);
+    const std::size_t value_offset = all.size();
+    const auto event_offset = static_cast<std::uint32_t>(file.events.size());
+    if (!piece.first && piece.first_ship == std::int64_t{ship} + 1) file.ship_starts.push_back(first_line);
+    for (const int start : part.ship_starts) file.ship_starts.push_back(first_line + start);
+    for (const EventLine& ev : part.events) {
+      file.events.push_back(EventLine{first_line + ev.line, ev.id, value_offset + ev.values});
+    }
+    const auto add = [event_offset](KindList& to, const KindList& from) {
+      for (const std::uint32_t position : from) to.push_back(event_offset + position);
+    };
+    add(file.launch, part.launch);
+    add(file.venus, part.venus);
+    add(file.earth, part.earth);
+    add(file.mars, part.mars);
+    add(file.rendezvous, part.rendezvous);
+    all.insert(all.end(), part.values->begin(), part.values->end());
+    line += piece.lines;
+    ship = piece.last_ship;
+  }
+  file.lines_read = line;
+  file.complete = true;
+  return true;
+}
+
+}  // namespace
+
+bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionFile& file) {
+  const std::size_t min_piece = limits.min_piece_bytes == 0 ? 1 : limits.min_piece_bytes;
+  if (limits.threads == 1 || text.size() / 2 < min_piece) return false;
+  // Every line index stays below the line limit.
+  if (static_cast<std::uint64_t>(text.size()) >= static_cast<std::uint64_t>(limits.max_lines)) return false;
+  parallel::WorkerPool* pool = parallel::process_pool();
+  if (pool == nullptr) return false;
+  const int wanted = parallel::threads_for(text.size(), min_piece, limits.threads);
+  if (wanted <= 1) return false;
+
+  std::vector<Piece> pieces;
+  pieces.reserve(static_cast<std::size_t>(wanted));
+  std::size_t begin = 0;
+  for (int k = 1; k <= wanted && begin < text.size(); ++k) {
+    std::size_t end = text.size();
+    if (k < wanted) {
+      const std::size_t cut = text.size() / static_cast<std::size_t>(wanted) * static_cast<std::size_t>(k);
+      const std::size_t nl = text.find('\n', cut > begin ? cut : begin);
+      if (nl != std::string_view::npos) end = nl + 1;
+    }
+    Piece piece;
+    piece.text = text.substr(begin, end - begin);
+    piece.first = begin == 0;
+    piece.last = end == text.size();
+    pieces.push_back(std::move(piece));
+    begin = end;
+  }
+  if (pieces.size() < 2) return false;
+  std::atomic<std::size_t> next{1};
+  const auto work = [&pieces, &next, &limits] {
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+      read_piece(pieces[k], limits);
+    }
+  };
+  const int helpers = static_cast<int>(pieces.size()) - 1;
+  if (!pool->start(helpers, work)) return false;
+  try {
+    read_piece(pieces[0], limits);
+  } catch (...) {
+    next.store(pieces.size());
+    try {
+      pool->wait();
+    } catch (...) {
+    }
+    throw;
+  }
+  pool->wait();
+  return join_pieces(pieces, file);
+}
+
 bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& file, Recorder& recorder) {
+  if (source.file() == nullptr && read_in_pieces(source.text(), limits, file)) return true;
   LineReader reader(source, limits.block_bytes, limits.max_line_bytes);
   if (!reader.has_data()) {
     recorder.fail(Id::ErrorA02);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "input/byte_source.hpp"
@@ -26,6 +27,13 @@ struct ReaderLimits {
   // also the plain lines that are otherwise converted as they are scanned
   // (the same values; tests compare the two).
   bool literal_fields = false;
+  // Threads that read a text in memory (not a file): 1 the calling thread
+  // alone; 0 one per processor (at most parallel::kMaxThreads), or at most this
+  // many. A text of two pieces or more is then cut into pieces of at least
+  // min_piece_bytes, read at the same time; the file read is the same with any
+  // number.
+  int threads = 1;
+  std::size_t min_piece_bytes = kMinPieceBytes;
 };
 
 // Values kept of each line: an event line keeps epoch, position, velocity and
@@ -66,7 +74,16 @@ struct SolutionFile {
 // one finding and is left out; a file with no byte records ErrorA02, a line too
 // long ends the reading, and so does the first failing line when the recorder
 // stops. Returns false when anything was recorded.
+// A source in memory is first read as read_in_pieces reads it.
 bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& file, Recorder& recorder);
+
+// Reads a text in memory cut into pieces of whole lines, on the process's
+// worker pool and the calling thread at the same time (limits.threads, at least
+// limits.min_piece_bytes a piece). True when every line passed: file then holds
+// what read_lines would. False, with file as it was, when the text is to be read
+// line by line: too short for two pieces, no pool (one processor, or busy with
+// other work), or a line that failed its checks somewhere.
+bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionFile& file);
 
 // The whole-file checks of a file read completely: as many launch pairs as
 // ships (A13), each ship starting with its two launch lines (A14, A15), and the
