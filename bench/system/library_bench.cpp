@@ -1,8 +1,9 @@
 // The verification core as a library uses it: the catalogue loaded once, then
 // solutions verified from their text (vestra::Solution::from_text and
-// vestra::verify with the default options: the re-integration on the calling
-// thread; the ...Pool variants with VerifyOptions::threads = 0, on the worker
-// pool as vestra-verify runs it).
+// vestra::verify with the default options: everything on the calling thread;
+// the ...Pool variants with ReaderLimits::threads = 0 and
+// VerifyOptions::threads = 0: the text read in pieces and the re-integration
+// run on the process's worker pool and the calling thread).
 //   LibraryPerSolution - the whole `large` sample;
 //   LibraryShip/K      - ship K + 1 of the sample alone, as a solution of its
 //                        own (its lines, with ship ID 1): reading its text and
@@ -66,6 +67,12 @@ vestra::VerifyOptions options_with(int threads) {
   return options;
 }
 
+vestra::input::ReaderLimits reading_with(int threads) {
+  vestra::input::ReaderLimits limits;
+  limits.threads = threads;
+  return limits;
+}
+
 void per_solution(benchmark::State& state, int threads) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   const Library& lib = library();
@@ -74,8 +81,10 @@ void per_solution(benchmark::State& state, int threads) {
     return;
   }
   const vestra::VerifyOptions options = options_with(threads);
+  const vestra::input::ReaderLimits reading = reading_with(threads);
   for (auto _ : state) {
-    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution), options);
+    const vestra::Report report =
+        vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution, reading), options);
     if (!report.valid) state.SkipWithError("the sample did not verify");
     benchmark::DoNotOptimize(report.score.mass_kg);
   }
@@ -96,8 +105,9 @@ void one_ship(benchmark::State& state, int threads) {
   }
   const std::string& text = lib.ships[k];
   const vestra::VerifyOptions options = options_with(threads);
+  const vestra::input::ReaderLimits reading = reading_with(threads);
   for (auto _ : state) {
-    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text), options);
+    const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text, reading), options);
     if (!report.valid) state.SkipWithError("the ship did not verify alone");
     benchmark::DoNotOptimize(report.score.mass_kg);
   }

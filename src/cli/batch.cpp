@@ -76,6 +76,9 @@ class Pool {
   // turn stay few however long the run.
   void start(int threads) {
     window_ = 2 * static_cast<std::size_t>(threads);
+    // One solution at a time may itself take the threads it was given (-j) or,
+    // by default, one per processor; several at a time take one each.
+    per_solution_ = threads == 1 ? (options_.jobs > 0 ? options_.jobs : 0) : 1;
     for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
   }
 
@@ -114,7 +117,7 @@ class Pool {
   }
 
   Output make(std::size_t k) const {
-    const report::Document d = report::examine(catalogue_, files_[k], options_.mode);
+    const report::Document d = report::examine(catalogue_, files_[k], options_.mode, per_solution_);
     Output out;
     out.status = d.status;
     if (options_.json) out.json = report::json_document(d);
@@ -138,6 +141,7 @@ class Pool {
   std::condition_variable room_;   // an output is taken
   std::size_t taken_ = 0;          // outputs taken so far
   std::size_t window_ = 1;
+  int per_solution_ = 1;  // threads of one verification
   std::vector<std::optional<Output>> done_;
   std::vector<std::thread> workers_;
 };

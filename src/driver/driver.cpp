@@ -1,7 +1,13 @@
 #include "driver/driver.hpp"
 
+#include <sys/stat.h>
+
+#include <exception>
+#include <optional>
+
 #include "checks/fleet.hpp"
 #include "facade/sink.hpp"
+#include "parallel/worker_pool.hpp"
 #include "report/message_text.hpp"
 
 namespace vestra {
@@ -15,6 +21,52 @@ int print(const Finding& f) {
   facade::line(report::message_text(f));
   return f.status();
 }
+
+bool is_regular_file(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The solution file read on a thread of the process's worker pool while the
+// catalogue loads on the calling thread. Only a regular file is read early
+// (its reading ends; a pipe's might wait for a writer), and only when the
+// pool has a thread: otherwise it is read after the catalogue, as it is when
+// the catalogue fails (the run then prints the catalogue's message alone).
+class EarlySolution {
+ public:
+  EarlySolution() {
+    if (!is_regular_file(kSolutionFile)) return;
+    pool_ = parallel::process_pool();
+    if (pool_ == nullptr) return;
+    started_ = pool_->start(1, [this] {
+      try {
+        solution_.emplace(Solution::load(kSolutionFile));
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  ~EarlySolution() {
+    if (started_) pool_->wait();
+  }
+  EarlySolution(const EarlySolution&) = delete;
+  EarlySolution& operator=(const EarlySolution&) = delete;
+
+  // The solution read (early, or now); what reading it threw is thrown here.
+  Solution take() {
+    if (!started_) return Solution::load(kSolutionFile);
+    pool_->wait();
+    started_ = false;
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(*solution_);
+  }
+
+ private:
+  parallel::WorkerPool* pool_ = nullptr;
+  bool started_ = false;
+  std::optional<Solution> solution_;
+  std::exception_ptr failure_;
+};
 }  // namespace
 
 int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, VerifyOptions{}); }
@@ -26,6 +78,7 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
     return msg::row(msg::Id::Error000).status;
   }
 
+  EarlySolution solution;
   Catalogue catalogue;
   Finding error;
   if (!Catalogue::load(kCatalogueFile, catalogue, error)) return print(error);
@@ -35,7 +88,7 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   first.keep_passing = false;
   // One run on its own: the re-integration may take every processor.
   first.threads = 0;
-  const Report report = verify(catalogue, Solution::load(kSolutionFile), first);
+  const Report report = verify(catalogue, solution.take(), first);
   if (const Finding* f = report.first()) return print(*f);
 
   if (!checks::write_score_file(report.score.collections, kScoreFile)) {

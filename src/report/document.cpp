@@ -117,11 +117,18 @@ Document start(const LoadedCatalogue& catalogue, const std::string& name, Mode m
   return d;
 }
 
-VerifyOptions options_for(Mode mode) {
+VerifyOptions options_for(Mode mode, int threads) {
   VerifyOptions o;
   o.mode = mode;
   o.keep_passing = true;
+  o.threads = threads;
   return o;
+}
+
+input::ReaderLimits reading_for(int threads) {
+  input::ReaderLimits limits;
+  limits.threads = threads;
+  return limits;
 }
 
 }  // namespace
@@ -134,21 +141,32 @@ LoadedCatalogue load_catalogue(const std::string& path) {
   return c;
 }
 
-Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode) {
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads) {
   Document d = start(catalogue, solution_path, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
+  std::string text;
+  if (threads != 1) {
+    // The text read for the hints is read in pieces at the same time; a file
+    // that is not read for them is verified as the verifier reads it.
+    if (read_for_hints(solution_path, text)) {
+      d.report = verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options_for(mode, threads));
+      return finish(catalogue, std::move(d), text);
+    }
+    d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode, threads));
+    return finish(catalogue, std::move(d), {});
+  }
   // Verified as the verifier reads it (which also says what is wrong with a
   // file that cannot be opened, ErrorA01), and read again for the hints.
-  d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode));
-  std::string text;
+  d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode, threads));
   if (!read_for_hints(solution_path, text)) return finish(catalogue, std::move(d), {});
   return finish(catalogue, std::move(d), text);
 }
 
-Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode) {
+Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,
+                      int threads) {
   Document d = start(catalogue, name, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
-  d.report = verify(catalogue.catalogue, Solution::from_text(text), options_for(mode));
+  d.report = verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options_for(mode, threads));
   return finish(catalogue, std::move(d), text);
 }
 

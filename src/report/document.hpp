@@ -54,11 +54,15 @@ struct Document {
   int status = kStatusValid;  // vestra-report's status for this solution
 };
 
-// Verifies the solution file at path against the catalogue.
-Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode);
+// Verifies the solution file at path against the catalogue. threads: 1
+// verifies on the calling thread alone; 0 (or more than 1) may also use the
+// process's worker pool to read the text and re-integrate (ReaderLimits::threads,
+// VerifyOptions::threads): the document is the same.
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads = 1);
 
 // The same for the text of a solution file, named name in the document.
-Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode);
+Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,
+                      int threads = 1);
 
 // The status of a run over several solutions: 3 when any could not be read,
 // else 1 when any is invalid, else 0.
