@@ -5,6 +5,8 @@
 // out of bounds, and:
 // - the reader gives the same verdict, messages and records whatever the size
 //   of its read blocks, and with lowered line limits when no line reaches them;
+// - a text in memory read in pieces at the same time gives the same findings
+//   and the same values, lines and ships as read line by line;
 // - a run prints exactly one message when it fails and none when it passes,
 //   and the verifier's fast paths make the same run as its literal ones;
 // - records the reader hands on are well formed: finite values, epochs inside
@@ -14,7 +16,9 @@
 // 1) with asteroids 12 to 15 on the Earth's orbit, so that the seed files taken
 // from those tests pass their event checks and reach the later phases.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -25,6 +29,7 @@
 #include "checks/mining.hpp"
 #include "core/verify.hpp"
 #include "fuzz_support.hpp"
+#include "input/solution_file.hpp"
 #include "input/solution_reader.hpp"
 #include "report/message_text.hpp"
 #include "trajectory/reintegration.hpp"
@@ -218,6 +223,48 @@ Run run(const std::vector<ShipClass>& ships, int num_ships) {
   return r;
 }
 
+bool same_finding(const vestra::Finding& a, const vestra::Finding& b) {
+  return a.id == b.id && a.line == b.line && a.line2 == b.line2 && std::bit_cast<std::uint64_t>(a.measured) ==
+                                                                       std::bit_cast<std::uint64_t>(b.measured);
+}
+
+// The text read in pieces (cut wherever the number of threads puts the cuts)
+// and line by line.
+void check_pieces(std::string_view text) {
+  using vestra::input::SolutionFile;
+  vestra::input::ReaderLimits pieces;
+  pieces.threads = 2 + static_cast<int>(text.size() % 7);
+  pieces.min_piece_bytes = 1;
+  SolutionFile a;
+  SolutionFile b;
+  vestra::Recorder ra(vestra::Mode::kAll);
+  vestra::Recorder rb(vestra::Mode::kAll);
+  const bool line_by_line = vestra::input::read_lines(vestra::input::ByteSource(text), {}, a, ra);
+  const bool in_pieces = vestra::input::read_lines(vestra::input::ByteSource(text), pieces, b, rb);
+  require(line_by_line == in_pieces, "read in pieces, a text passes exactly when it passes line by line");
+  require(ra.findings().size() == rb.findings().size() && ra.findings_left_out() == rb.findings_left_out(),
+          "the same findings in pieces");
+  for (std::size_t k = 0; k < ra.findings().size(); ++k) {
+    require(same_finding(ra.findings()[k], rb.findings()[k]), "the same findings in pieces");
+  }
+  require(a.values->size() == b.values->size() &&
+              std::equal(a.values->begin(), a.values->end(), b.values->begin(),
+                         [](double x, double y) {
+                           return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+                         }),
+          "the same values in pieces");
+  require(a.events.size() == b.events.size(), "the same event lines in pieces");
+  for (std::size_t k = 0; k < a.events.size(); ++k) {
+    require(a.events[k].line == b.events[k].line && a.events[k].id == b.events[k].id &&
+                a.events[k].values == b.events[k].values,
+            "the same event lines in pieces");
+  }
+  require(a.launch == b.launch && a.venus == b.venus && a.earth == b.earth && a.mars == b.mars &&
+              a.rendezvous == b.rendezvous && a.ship_starts == b.ship_starts && a.lines_read == b.lines_read &&
+              a.complete == b.complete,
+          "the same lists of events and ships in pieces");
+}
+
 // True when no line of the input is longer than max_bytes and it has at most
 // max_lines lines (a final line feed starts one more).
 bool within(const std::uint8_t* data, std::size_t size, std::size_t max_bytes, std::size_t max_lines) {
@@ -271,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (within(data, size, lowered_limits.max_line_bytes, static_cast<std::size_t>(lowered_limits.max_lines))) {
     require(same(r, lowered), "lowered limits that no line reaches change nothing");
   }
+  check_pieces(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!r.ok) return 0;
   check_records(r);
 
