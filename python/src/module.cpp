@@ -87,14 +87,14 @@ void require_loaded(const CatalogueHandle& catalogue) {
 }
 
 std::unique_ptr<DocumentHandle> verify_text(const CatalogueHandle& catalogue, const py::bytes& text,
-                                            const std::string& name, const std::string& mode) {
+                                            const std::string& name, const std::string& mode, int threads) {
   require_loaded(catalogue);
   const Mode m = mode_of(mode);
   const std::string_view view = bytes_view(text);
   auto handle = std::make_unique<DocumentHandle>();
   {
     py::gil_scoped_release unlocked;
-    handle->document = report::examine_text(catalogue.get(), view, name, m);
+    handle->document = report::examine_text(catalogue.get(), view, name, m, threads);
     handle->summary = summary_of(handle->document);
   }
   return handle;
@@ -105,7 +105,8 @@ std::string ship_count_text(std::size_t n) {
 }
 
 std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, const py::bytes& text,
-                                            const std::string& name, const std::string& mode, int ship) {
+                                            const std::string& name, const std::string& mode, int ship,
+                                            int threads) {
   require_loaded(catalogue);
   const Mode m = mode_of(mode);
   if (ship < 1) throw py::value_error("ship IDs start at 1, not " + std::to_string(ship));
@@ -120,7 +121,7 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
     if (static_cast<std::size_t>(ship) <= ships) {
       const ShipLines& lines = all[static_cast<std::size_t>(ship) - 1];
       const std::string alone = one_ship_text(view, lines, ship);
-      handle->document = report::examine_text(catalogue.get(), alone, name, m);
+      handle->document = report::examine_text(catalogue.get(), alone, name, m, threads);
       renumber(handle->document, lines, ship, catalogue.get(), view);
       handle->summary = summary_of(handle->document);
     }
@@ -269,9 +270,9 @@ PYBIND11_MODULE(_vestra, m) {
            "Per arc of the ship: (start line, end line, integrated, complete, states).");
 
   m.def("_verify", &verify_text, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
-        "Verifies the text of a solution file against a loaded catalogue.");
+        py::arg("threads"), "Verifies the text of a solution file against a loaded catalogue.");
   m.def("_verify_ship", &verify_ship, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
-        py::arg("ship"), "Verifies one ship of the text as the file that holds it alone would be.");
+        py::arg("ship"), py::arg("threads"), "Verifies one ship of the text as the file that holds it alone would be.");
   m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
         "The 1-based first and last line of each ship, as the reader counts them.");
 }

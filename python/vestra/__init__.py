@@ -126,6 +126,18 @@ def _check_ship(ship: object) -> int:
     return n
 
 
+def _check_threads(threads: object) -> int:
+    if isinstance(threads, bool):
+        raise TypeError("threads must be an int, not bool")
+    try:
+        n = operator.index(threads)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"threads must be an int, not {_type_name(threads)}") from None
+    if n < 0:
+        raise ValueError(f"threads must be 0 (one per processor) or more, not {n}")
+    return min(n, 1024)
+
+
 def _immutable(self: object, name: str, value: object) -> None:
     raise AttributeError(f"{type(self).__name__} objects are immutable")
 
@@ -804,7 +816,7 @@ class Report:
 # ---------------------------------------------------------------- verification
 
 
-def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all") -> Report:
+def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all", threads: int = 1) -> Report:
     """Verifies a solution against the catalogue, as vestra-report does.
 
     ``solution`` is a :class:`Solution`, a path (a folder stands for its
@@ -813,28 +825,36 @@ def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all")
     alone: load it once instead when verifying more than one solution).
     ``mode`` is ``"all"`` (every violation that can be found, vestra-report's
     default) or ``"first"`` (stop at the first, as vestra-verify does); the
-    verdict is the same in both. Releases the interpreter lock while it works.
+    verdict is the same in both. ``threads`` is 1 to verify on the calling
+    thread alone, 0 to let the reading and the re-integration of a large
+    solution also take the process's worker threads (one per processor, at
+    most 8), or that many at most: the report is the same. Releases the
+    interpreter lock while it works.
     """
     m = _check_mode(mode)
+    t = _check_threads(threads)
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify(c._handle, s._data, s._name, m))
+    return Report._make(_vestra._verify(c._handle, s._data, s._name, m, t))
 
 
-def verify_ship(solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all") -> Report:
+def verify_ship(
+    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: int = 1
+) -> Report:
     """Verifies one ship of a solution on its own, as the file that holds that ship alone would be.
 
     That file is made of the ship's lines (from its first line to the line
     before the next ship's, as the reader counts them) with the ship renumbered
     1. The report is told in the whole file's terms: its lines are the ship's
     lines in the file, its ship ID the ship's. The rules across ships (the
-    mining of an asteroid, the fleet size) see this ship alone. Raises
-    ValueError when the solution has no such ship.
+    mining of an asteroid, the fleet size) see this ship alone. ``threads`` as
+    for :func:`verify`. Raises ValueError when the solution has no such ship.
     """
     m = _check_mode(mode)
     n = _check_ship(ship)
+    t = _check_threads(threads)
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n))
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t))

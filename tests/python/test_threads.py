@@ -75,20 +75,40 @@ def test_many_threads_verifying_at_once_give_the_sequential_results(samples, cat
         mode = rng.choice(["first", "all"])
         solution = vestra.Solution.from_text(text, name=f"edit-{n}")
         ship = rng.choice([1, 2, 3]) if base == "fleet" and n % 5 == 0 and solution.ships >= 3 else None
-        jobs.append((solution, base, mode, ship))
+        # Some ask for the worker threads too (the pool serves one at a time).
+        threads = rng.choice([1, 0, 3])
+        jobs.append((solution, base, mode, ship, threads))
 
-    def run(job):
-        solution, base, mode, ship = job
+    def run(job, alone=False):
+        solution, base, mode, ship, threads = job
+        if alone:
+            threads = 1
         if ship is None:
-            return vestra.verify(solution, catalogues[base], mode).to_dict()
-        return vestra.verify_ship(solution, catalogues[base], ship, mode).to_dict()
+            return vestra.verify(solution, catalogues[base], mode, threads=threads).to_dict()
+        return vestra.verify_ship(solution, catalogues[base], ship, mode, threads=threads).to_dict()
 
-    sequential = [run(j) for j in jobs]
+    sequential = [run(j, alone=True) for j in jobs]
     with ThreadPoolExecutor(8) as pool:
         futures = [pool.submit(run, j) for j in jobs]
         concurrent = [f.result(timeout=WAIT) for f in futures]
     assert concurrent == sequential
     assert len({d["verdict"]["code"] for d in sequential}) >= 4
+
+
+def test_the_worker_threads_change_nothing_in_a_report(samples, catalogues):
+    # The fleet sample is long enough to be read in pieces; an edited one has
+    # lines that fail, and is read line by line.
+    assert len(samples["fleet"].text) > 2 * 64 * 1024
+    rng = random.Random(23)
+    texts = [samples["fleet"].text] + [mutate(samples["fleet"].lines, rng) for _ in range(4)]
+    for n, text in enumerate(texts):
+        solution = vestra.Solution.from_text(text, name=f"edit-{n}")
+        for mode in ("all", "first"):
+            alone = vestra.verify(solution, catalogues["fleet"], mode).to_dict()
+            for threads in (0, 2, 8):
+                assert vestra.verify(solution, catalogues["fleet"], mode, threads=threads).to_dict() == alone
+    assert vestra.verify_ship(samples["fleet"].solution, catalogues["fleet"], 2, threads=0).to_dict() == \
+        vestra.verify_ship(samples["fleet"].solution, catalogues["fleet"], 2).to_dict()
 
 
 def test_threads_reading_one_report_see_the_same_parts(samples, catalogues):
