@@ -112,13 +112,18 @@ def _check_mode(mode: object) -> str:
     return mode
 
 
-def _check_ship(ship: object) -> int:
-    if isinstance(ship, bool):
-        raise TypeError("ship must be an int (a ship ID), not bool")
+def _integer(value: object, what: str, meaning: str = "") -> int:
+    """value as an int (anything with __index__ but bool); what and meaning name it in the error."""
+    if isinstance(value, bool):
+        raise TypeError(f"{what} must be an int{meaning}, not bool")
     try:
-        n = operator.index(ship)  # type: ignore[arg-type]
+        return operator.index(value)  # type: ignore[arg-type]
     except TypeError:
-        raise TypeError(f"ship must be an int (a ship ID), not {_type_name(ship)}") from None
+        raise TypeError(f"{what} must be an int{meaning}, not {_type_name(value)}") from None
+
+
+def _check_ship(ship: object) -> int:
+    n = _integer(ship, "ship", " (a ship ID)")
     if n < 1:
         raise ValueError(f"ship IDs start at 1, not {n}")
     if n > 2**31 - 1:
@@ -127,12 +132,7 @@ def _check_ship(ship: object) -> int:
 
 
 def _check_threads(threads: object) -> int:
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an int, not bool")
-    try:
-        n = operator.index(threads)  # type: ignore[arg-type]
-    except TypeError:
-        raise TypeError(f"threads must be an int, not {_type_name(threads)}") from None
+    n = _integer(threads, "threads")
     if n < 0:
         raise ValueError(f"threads must be 0 (one per processor) or more, not {n}")
     return min(n, 1024)

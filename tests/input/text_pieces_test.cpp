@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -24,11 +24,7 @@ namespace {
 using vestra::input::ReaderLimits;
 using vestra::input::SolutionFile;
 
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // Lines that pass their own checks: ships 1, 2, ... of a few to many lines
 // each, event lines of every kind and thrust lines, mostly plain, some with
