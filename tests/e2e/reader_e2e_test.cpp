@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -195,13 +197,17 @@ TEST(ReaderE2E, AnEndlessSolutionFileEndsAtItsFirstLine) {
   EXPECT_EQ(r.status, 0);
 }
 
-// The catalogue's failures come before the solution file is opened: the
-// folder's Result.txt is missing or empty, which would print its own line.
+// The catalogue's failures come before anything of the solution file: the
+// folder's Result.txt is missing or empty, which would print its own line, or
+// a pipe nothing writes to, which the run must not wait for.
 TEST(ReaderE2E, MissingCatalogueIsErrorA00WithStatus1) {
-  for (bool with_solution : {false, true}) {
-    SCOPED_TRACE(with_solution);
+  for (const char* solution : {"none", "empty", "pipe"}) {
+    SCOPED_TRACE(solution);
     TempDir dir;
-    if (with_solution) write_file(dir / "Result.txt", "");
+    if (std::string(solution) == "empty") write_file(dir / "Result.txt", "");
+    if (std::string(solution) == "pipe") {
+      ASSERT_EQ(mkfifo((dir / "Result.txt").c_str(), 0600), 0);
+    }
     const auto r = run_verifier_in(dir.path());
     EXPECT_EQ(r.out, "ErrorA00: The file of Asteroid Data cannot be found.\n");
     EXPECT_EQ(r.status, 1);
