@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../common/large_sample.hpp"
@@ -68,6 +69,33 @@ void BM_SolutionLoad_LargeSample(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
 }
 BENCHMARK(BM_SolutionLoad_LargeSample)->Unit(benchmark::kMillisecond);
+
+// The same text from memory (vestra::Solution::from_text): on the calling
+// thread (threads 1), and cut into pieces read at the same time by the calling
+// thread and the worker pool (threads 0: one per processor, at most 8).
+void BM_SolutionFromText_LargeSample(benchmark::State& state) {
+  const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
+  if (!sample) return;
+  std::FILE* f = std::fopen(sample->solution().c_str(), "rb");
+  std::string text(static_cast<std::size_t>(sample->solution_bytes()), '\0');
+  const std::size_t got = f != nullptr ? std::fread(text.data(), 1, text.size(), f) : 0;
+  if (f != nullptr) std::fclose(f);
+  if (got != text.size()) {
+    state.SkipWithError("the sample could not be read");
+    return;
+  }
+  vestra::input::ReaderLimits limits;
+  limits.threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const vestra::Solution solution = vestra::Solution::from_text(text, limits);
+    if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
+    benchmark::DoNotOptimize(solution.file().values->data());
+  }
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
+}
+BENCHMARK(BM_SolutionFromText_LargeSample)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CatalogueLoad_LargeSample(benchmark::State& state) {
   const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
