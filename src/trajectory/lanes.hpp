@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "trajectory/arc.hpp"
 #include "parallel/worker_pool.hpp"
+#include "trajectory/arc.hpp"
 #include "trajectory/lane_block.hpp"
 
 namespace vestra::trajectory {
@@ -49,10 +49,10 @@ void integrate_lanes(LaneJobs& jobs, const lanes::LaneKernel& kernel);
 // Integrates every job side by side with the given kernel; the outcomes are in
 // the order of the jobs. With threads > 1 that many blocks of four lanes run
 // at the same time, the calling thread's and others of the process's worker
-// pool (parallel/worker_pool.hpp), and take the next job as a lane becomes free. An
-// arc's outcome does not depend on its lane, block or thread, so it is the
-// same with any number of threads; without the pool the calling thread does
-// it all.
+// pool (parallel/worker_pool.hpp), and take the next job as a lane becomes
+// free. An arc's outcome does not depend on its lane, block or thread, so it
+// is the same with any number of threads; without the pool the calling thread
+// does it all.
 std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const lanes::LaneKernel& kernel,
                                                 int threads = 1);
 

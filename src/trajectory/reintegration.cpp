@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "numeric/rkf78.hpp"
+#include "parallel/worker_pool.hpp"
 #include "trajectory/constants.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/lanes.hpp"
 #include "trajectory/thrust_arc.hpp"
-#include "parallel/worker_pool.hpp"
 
 namespace vestra::trajectory {
 
