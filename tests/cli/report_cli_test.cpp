@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/run_report.hpp"
@@ -120,6 +121,36 @@ TEST(ReportCli, ARunOverSeveralFoldersKeepsTheirOrderOnAnyNumberOfThreads) {
     EXPECT_EQ(out[k].rfind(docs[k]["solution"].get<std::string>() + ": ", 0), 0u) << out[k];
   }
   EXPECT_EQ(out[0], folders[0] + "/Result.txt: valid: 1 ship, 1 mined asteroid, 9.5 kg");
+}
+
+// One solution is read in pieces and re-integrated on the worker threads
+// unless -j 1 keeps it on one: the same documents, text and page either way,
+// for a file that passes, one with a final line break (read line by line) and
+// one with a broken line in the middle.
+TEST(ReportCli, OneSolutionGivesTheSameReportOnItsThreadsAsOnOne) {
+  TempDir root;
+  const vestra::testing::GeneratedSample& fleet = vestra::testing::fleet_sample();
+  ASSERT_GT(fleet.text.size(), std::size_t{2} << 16) << "long enough to be read in pieces";
+  std::vector<std::string> broken = fleet.lines;
+  broken[broken.size() / 2] = "1 -1 64400 0.1 0.2";
+  const std::vector<std::pair<std::string, std::string>> solutions = {
+      {"passes", fleet.text}, {"final-line-break", fleet.text + "\n"}, {"broken", vestra::testing::join_lines(broken)}};
+  for (const auto& [name, text] : solutions) {
+    SCOPED_TRACE(name);
+    const fs::path dir = vestra::testing::cli::solution_folder(root, name, text, fleet.catalogue());
+    for (const char* mode : {"--all", "--first"}) {
+      SCOPED_TRACE(mode);
+      const ProgramRun threads = report_in(dir, {mode, "--json=-"});
+      const ProgramRun one = report_in(dir, {mode, "--json=-", "-j", "1"});
+      EXPECT_EQ(threads.status, one.status);
+      EXPECT_TRUE(threads.out == one.out) << "the JSON documents differ";
+      EXPECT_EQ(report_in(dir, {mode}).out, report_in(dir, {mode, "-j", "1"}).out);
+    }
+  }
+  const fs::path dir = root / "passes";
+  ASSERT_EQ(report_in(dir, {"-q", "--html", "threads.html"}).status, 0);
+  ASSERT_EQ(report_in(dir, {"-q", "--html", "one.html", "-j", "1"}).status, 0);
+  EXPECT_TRUE(vestra::testing::read_file(dir / "threads.html") == vestra::testing::read_file(dir / "one.html"));
 }
 
 TEST(ReportCli, TheJsonFileBesideTheTextReport) {
