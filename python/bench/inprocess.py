@@ -13,7 +13,9 @@ and times, per solution:
   chain does today: subprocess.run and read its output), the catalogue read
   by every run;
 - the catalogue load alone, and the mining sample verified by 1, 2, 4 and 8
-  threads at once (solutions per second).
+  threads at once (solutions per second);
+- the large sample with threads=0, and each of its ships alone
+  (vestra.verify_ship) on the calling thread and with threads=0.
 
 Prints the medians as a Markdown table for docs/performance.md.
 """
@@ -61,6 +63,8 @@ def main() -> int:
     verify_exe = os.path.abspath(os.path.join(args.build, "vestra-verify"))
     out = args.out or tempfile.mkdtemp(prefix="vestra-bench-")
     rows = []
+    ship_rows = []
+    whole_threads = 0.0
     for name, sample_args in SAMPLES.items():
         folder = os.path.join(out, name)
         subprocess.run([sample_exe, *sample_args, "--out", folder, "--force"], check=True, capture_output=True)
@@ -82,6 +86,14 @@ def main() -> int:
 
         process_run = median_seconds(process, args.runs)
         rows.append((name, lines, load, verify_first, verify_all, with_dict, process_run))
+        if name == "large":
+            # Each ship alone, on the calling thread and with the worker threads.
+            for threads in (1, 0):
+                per_ship = [median_seconds(lambda k=k: vestra.verify_ship(solution, catalogue, k,
+                                                                          threads=threads).valid, 9)
+                            for k in range(1, solution.ships + 1)]
+                ship_rows.append((threads, solution.ships, sum(per_ship) / len(per_ship), max(per_ship)))
+            whole_threads = median_seconds(lambda: vestra.verify(solution, catalogue, threads=0).valid, in_runs)
 
     mining = vestra.Solution.load(os.path.join(out, "mining"))
     mining_catalogue = vestra.Catalogue.load(os.path.join(out, "mining", "VESTRA_Asteroids_Data.txt"))
@@ -101,6 +113,13 @@ def main() -> int:
     for name, lines, load, first, every, with_dict, process_run in rows:
         print(f"| {name} | {lines} | {ms(load)} | {ms(first)} | {ms(every)} | {ms(with_dict)} | "
               f"{ms(process_run)} | {process_run / first:.1f}x |")
+    print()
+    print(f"large, verify(threads=0): {ms(whole_threads)}")
+    print()
+    print("| verify_ship on the large sample | ships | mean | largest |")
+    print("|---|---|---|---|")
+    for threads, ships, mean, largest in ship_rows:
+        print(f"| threads={threads} | {ships} | {ms(mean)} | {ms(largest)} |")
     print()
     print("| threads | mining samples verified per second | against one thread |")
     print("|---|---|---|")

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,44 +105,47 @@ std::string ship_count_text(std::size_t n) {
   return n == 1 ? "1 ship" : std::to_string(n) + " ships";
 }
 
+// A ship's line and byte ranges as the Python side keeps them: the 1-based
+// first line, the last line, and the bytes they take.
+using ShipRange = std::tuple<long long, long long, std::size_t, std::size_t>;
+
 std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, const py::bytes& text,
                                             const std::string& name, const std::string& mode, int ship,
-                                            int threads) {
+                                            int threads, const std::vector<ShipRange>& ranges) {
   require_loaded(catalogue);
   const Mode m = mode_of(mode);
   if (ship < 1) throw py::value_error("ship IDs start at 1, not " + std::to_string(ship));
+  if (static_cast<std::size_t>(ship) > ranges.size()) {
+    throw py::value_error("the solution has no ship " + std::to_string(ship) + ": the reader finds " +
+                          ship_count_text(ranges.size()) + " in " + name);
+  }
   const std::string_view view = bytes_view(text);
+  const auto& [first, last, first_byte, end_byte] = ranges[static_cast<std::size_t>(ship) - 1];
+  if (first < 1 || last < first || first_byte > end_byte || end_byte > view.size()) {
+    throw py::value_error("the ship's lines do not belong to this text");
+  }
+  const ShipLines lines{first - 1, last, first_byte, end_byte};
   auto handle = std::make_unique<DocumentHandle>();
   handle->ship = ship;
-  std::size_t ships = 0;
   {
     py::gil_scoped_release unlocked;
-    const std::vector<ShipLines> all = ship_lines(view);
-    ships = all.size();
-    if (static_cast<std::size_t>(ship) <= ships) {
-      const ShipLines& lines = all[static_cast<std::size_t>(ship) - 1];
-      const std::string alone = one_ship_text(view, lines, ship);
-      handle->document = report::examine_text(catalogue.get(), alone, name, m, threads);
-      renumber(handle->document, lines, ship, catalogue.get(), view);
-      handle->summary = summary_of(handle->document);
-    }
-  }
-  if (static_cast<std::size_t>(ship) > ships) {
-    throw py::value_error("the solution has no ship " + std::to_string(ship) + ": the reader finds " +
-                          ship_count_text(ships) + " in " + name);
+    const std::string alone = one_ship_text(view, lines, ship);
+    handle->document = report::examine_text(catalogue.get(), alone, name, m, threads);
+    renumber(handle->document, lines, ship, catalogue.get(), view);
+    handle->summary = summary_of(handle->document);
   }
   return handle;
 }
 
-std::vector<std::pair<long long, long long>> ship_line_ranges(const py::bytes& text) {
+std::vector<ShipRange> ship_line_ranges(const py::bytes& text) {
   const std::string_view view = bytes_view(text);
   std::vector<ShipLines> all;
   {
     py::gil_scoped_release unlocked;
     all = ship_lines(view);
   }
-  std::vector<std::pair<long long, long long>> out;
-  for (const ShipLines& s : all) out.emplace_back(s.first + 1, s.end);
+  std::vector<ShipRange> out;
+  for (const ShipLines& s : all) out.emplace_back(s.first + 1, s.end, s.first_byte, s.end_byte);
   return out;
 }
 
@@ -272,7 +276,7 @@ PYBIND11_MODULE(_vestra, m) {
   m.def("_verify", &verify_text, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
         py::arg("threads"), "Verifies the text of a solution file against a loaded catalogue.");
   m.def("_verify_ship", &verify_ship, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
-        py::arg("ship"), py::arg("threads"), "Verifies one ship of the text as the file that holds it alone would be.");
+        py::arg("ship"), py::arg("threads"), py::arg("ranges"), "Verifies one ship of the text as the file that holds it alone would be.");
   m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
-        "The 1-based first and last line of each ship, as the reader counts them.");
+        "The 1-based first and last line of each ship, as the reader counts them, and the bytes they take.");
 }

@@ -14,8 +14,8 @@ namespace {
 // Offsets of the start of every line; a final line break starts one more, empty line.
 std::vector<std::size_t> line_starts(std::string_view text) {
   std::vector<std::size_t> starts{0};
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\n') starts.push_back(k + 1);
+  for (std::size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', p + 1)) {
+    starts.push_back(p + 1);
   }
   return starts;
 }
@@ -96,23 +96,30 @@ void move_finding(Finding& f, long long offset, int shift) {
 std::vector<ShipLines> ship_lines(std::string_view text) {
   const Solution solution = Solution::from_text(text);
   const std::vector<int>& starts = solution.file().ship_starts;
-  const long long count = static_cast<long long>(line_starts(text).size());
+  const std::vector<std::size_t> bytes = line_starts(text);
+  const long long count = static_cast<long long>(bytes.size());
   std::vector<ShipLines> out;
   out.reserve(starts.size());
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const long long end = k + 1 < starts.size() ? starts[k + 1] : count;
-    out.push_back(ShipLines{starts[k], end});
+    const std::size_t first_byte = bytes[static_cast<std::size_t>(starts[k])];
+    const std::size_t end_byte = end < count ? bytes[static_cast<std::size_t>(end)] - 1 : text.size();
+    out.push_back(ShipLines{starts[k], end, first_byte, end_byte});
   }
   return out;
 }
 
 std::string one_ship_text(std::string_view text, const ShipLines& lines, int ship) {
-  const std::vector<std::size_t> starts = line_starts(text);
-  const auto line_end = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] - 1 : text.size(); };
+  const std::string_view bytes = text.substr(lines.first_byte, lines.end_byte - lines.first_byte);
   std::string out;
-  for (auto k = static_cast<std::size_t>(lines.first); k < static_cast<std::size_t>(lines.end); ++k) {
-    if (k > static_cast<std::size_t>(lines.first)) out += '\n';
-    append_renumbered(out, text.substr(starts[k], line_end(k) - starts[k]), ship - 1);
+  out.reserve(bytes.size());
+  std::size_t begin = 0;
+  for (long long k = lines.first; k < lines.end; ++k) {
+    if (k > lines.first) out += '\n';
+    const std::size_t nl = bytes.find('\n', begin);
+    const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    append_renumbered(out, bytes.substr(begin, end - begin), ship - 1);
+    begin = end + 1;
   }
   return out;
 }

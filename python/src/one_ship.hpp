@@ -11,10 +11,13 @@
 
 namespace vestra::python {
 
-// The 0-based lines [first, end) of one ship.
+// The 0-based lines [first, end) of one ship, and the bytes [first_byte,
+// end_byte) of the text they take (without the line break after the last).
 struct ShipLines {
   long long first = 0;
   long long end = 0;
+  std::size_t first_byte = 0;
+  std::size_t end_byte = 0;
 };
 
 // The lines of each ship as the reader counts them: a ship runs from its first
@@ -27,7 +30,7 @@ std::vector<ShipLines> ship_lines(std::string_view text);
 // byte, except the ship-ID field, which becomes n - (ship - 1) where it is a
 // whole number n (the ship's own ID becomes 1; a wrong ID stays wrong by as
 // much). No line break follows the last line unless the whole file has one
-// there.
+// there. Reads only the ship's bytes of the text.
 std::string one_ship_text(std::string_view text, const ShipLines& lines, int ship);
 
 // Tells a document made from one_ship_text in the whole file's terms: every

@@ -322,7 +322,9 @@ class Solution:
         """The file's text (bytes that are not UTF-8 shown as U+FFFD)."""
         return self._data.decode("utf-8", "replace")
 
-    def _ship_lines(self) -> Tuple[Tuple[int, int], ...]:
+    def _ship_lines(self) -> Tuple[Tuple[int, int, int, int], ...]:
+        # Per ship: its 1-based first and last line and the bytes they take,
+        # found once (the reader reads the whole file for them).
         if self._ships is None:
             object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data)))
         return self._ships  # type: ignore[return-value]
@@ -338,7 +340,8 @@ class Solution:
         lines = self._ship_lines()
         if n > len(lines):
             raise ValueError(f"the solution has no ship {n}: the reader finds {len(lines)} in {self._name}")
-        return lines[n - 1]
+        first, last = lines[n - 1][:2]
+        return (first, last)
 
     def __reduce__(self) -> Any:
         return (Solution._make, (self._data, self._name))
@@ -857,4 +860,4 @@ def verify_ship(
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t))
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines()))

@@ -23,30 +23,42 @@ using msg::Id;
 
 // ---- the file's lines as the reader counts them ----
 
+// The lines are found when first asked for: a report without findings asks
+// for none, and its text (a whole file, for one ship verified alone) is not
+// read.
 class SourceLines {
  public:
-  explicit SourceLines(std::string_view text) : text_(text) {
-    if (text.empty()) return;
-    starts_.push_back(0);
-    for (std::size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', p + 1)) {
-      starts_.push_back(p + 1);
-    }
-  }
+  explicit SourceLines(std::string_view text) : text_(text) {}
 
   // The number of lines: a final line break is followed by one more, empty.
-  long long count() const { return static_cast<long long>(starts_.size()); }
+  long long count() const { return static_cast<long long>(starts().size()); }
 
   // Line n (1-based) without its line feed; empty outside the file.
   std::string_view line(long long n) const {
     if (n < 1 || n > count()) return {};
-    const std::size_t b = starts_[static_cast<std::size_t>(n - 1)];
-    const std::size_t e = n == count() ? text_.size() : starts_[static_cast<std::size_t>(n)] - 1;
+    const std::vector<std::size_t>& s = starts();
+    const std::size_t b = s[static_cast<std::size_t>(n - 1)];
+    const std::size_t e = n == count() ? text_.size() : s[static_cast<std::size_t>(n)] - 1;
     return text_.substr(b, e - b);
   }
 
  private:
+  const std::vector<std::size_t>& starts() const {
+    if (!found_) {
+      found_ = true;
+      if (!text_.empty()) {
+        starts_.push_back(0);
+        for (std::size_t p = text_.find('\n'); p != std::string_view::npos; p = text_.find('\n', p + 1)) {
+          starts_.push_back(p + 1);
+        }
+      }
+    }
+    return starts_;
+  }
+
   std::string_view text_;
-  std::vector<std::size_t> starts_;
+  mutable std::vector<std::size_t> starts_;
+  mutable bool found_ = false;
 };
 
 constexpr int kMaxFields = 16;
