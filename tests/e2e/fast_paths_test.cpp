@@ -27,6 +27,7 @@
 #include "input/solution_reader.hpp"
 #include "model/records.hpp"
 #include "numeric/rkf78.hpp"
+#include "support/samples.hpp"
 #include "support/support.hpp"
 #include "trajectory/lanes.hpp"
 #include "trajectory/reintegration.hpp"
@@ -62,8 +63,7 @@ class LargeSample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const auto gen = vestra::testing::run_program_in(VESTRA_SAMPLE_EXE, dir_->path(),
-                                                     {"--scenario", "large", "--out", dir_->path().string()});
+    const auto gen = vestra::testing::run_sample_in(dir_->path(), {"--scenario", "large", "--out", dir_->path().string()});
     generated_ = gen.status == 0;
     if (!generated_) return;
     ships_ = new std::vector<ShipClass>;

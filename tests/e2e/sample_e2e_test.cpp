@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "astro/ephemeris.hpp"
+#include "support/samples.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -22,56 +22,22 @@ namespace {
 namespace fs = std::filesystem;
 using vestra::testing::read_file;
 using vestra::testing::RunResult;
+using vestra::testing::split_lines;
 using vestra::testing::TempDir;
 using vestra::testing::write_file;
 
 const char kCatalogue[] = "VESTRA_Asteroids_Data.txt";
 const char kSolution[] = "Result.txt";
 
-RunResult run_sample(const fs::path& dir, const std::vector<std::string>& args) {
-  return vestra::testing::run_program_in(VESTRA_SAMPLE_EXE, dir, args);
-}
-
 RunResult generate(const fs::path& dir, const std::string& scenario, std::vector<std::string> more = {}) {
   std::vector<std::string> args = {"--scenario", scenario, "--out", dir.string()};
   args.insert(args.end(), more.begin(), more.end());
-  return run_sample(dir, args);
+  return vestra::testing::run_sample_in(dir, args);
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> fields(const std::string& line) { return vestra::testing::fields_of(line); }
 
-std::string join(const std::vector<std::string>& lines) {
-  std::string s;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (k > 0) s += '\n';
-    s += lines[k];
-  }
-  return s;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> f;
-  std::string w;
-  while (in >> w) f.push_back(w);
-  return f;
-}
-
-std::string g17(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", x);
-  return buf;
-}
+std::string g17(double x) { return vestra::testing::printf_real("%.17g", x); }
 
 double field(const std::string& line, int k) { return std::strtod(fields(line).at(k).c_str(), nullptr); }
 
@@ -150,7 +116,7 @@ TEST(SampleE2E, CatalogueHasAHeaderAnd60000RecordsAndTheSolutionNoFinalLineBreak
 
 TEST(SampleE2E, UsageMistakesEndWithStatusTwo) {
   TempDir dir;
-  const RunResult help = run_sample(dir.path(), {"--help"});
+  const RunResult help = vestra::testing::run_sample_in(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: vestra-sample --scenario NAME --out DIR", 0), 0u) << help.out;
   const std::vector<std::vector<std::string>> wrong = {
@@ -167,8 +133,8 @@ TEST(SampleE2E, UsageMistakesEndWithStatusTwo) {
       {"--scenario", "large", "--out"},
   };
   for (const auto& args : wrong) {
-    SCOPED_TRACE(join(args));
-    const RunResult r = run_sample(dir.path(), args);
+    SCOPED_TRACE(vestra::testing::join_lines(args));
+    const RunResult r = vestra::testing::run_sample_in(dir.path(), args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
   }
@@ -300,7 +266,7 @@ TEST_F(MiningSample, HasEveryKindOfEventInOrder) {
 }
 
 TEST_F(MiningSample, VerifiesWithTheSummaryAndScoreFile) {
-  Case c(catalogue(), join(lines_));
+  Case c(catalogue(), vestra::testing::join_lines(lines_));
   const RunResult r = c.verify();
   EXPECT_EQ(r.out, summary(1, 1, "9.5"));
   EXPECT_EQ(r.status, 0);
@@ -573,7 +539,7 @@ TEST_F(MiningSample, EditsFailWithTheMessageOfTheRuleTheyBreak) {
     SCOPED_TRACE(edit.name);
     std::vector<std::string> lines = lines_;
     edit.apply(lines);
-    Case c(catalogue(), join(lines));
+    Case c(catalogue(), vestra::testing::join_lines(lines));
     const RunResult r = c.verify();
     EXPECT_EQ(r.out, edit.expected());
     EXPECT_EQ(r.status, edit.status);

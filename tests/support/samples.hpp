@@ -57,6 +57,11 @@ inline std::string printf_real(const char* format, double x) {
   return buf;
 }
 
+// vestra-sample run in dir with the arguments.
+inline RunResult run_sample_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  return run_program_in(VESTRA_SAMPLE_EXE, dir, args);
+}
+
 // The sample of the arguments (vestra-sample's, without --out), made once.
 inline const GeneratedSample& sample(const std::vector<std::string>& args) {
   static std::map<std::vector<std::string>, std::unique_ptr<GeneratedSample>> samples;
@@ -66,7 +71,7 @@ inline const GeneratedSample& sample(const std::vector<std::string>& args) {
     std::vector<std::string> a = args;
     a.push_back("--out");
     a.push_back(s->dir.path().string());
-    const RunResult gen = run_program_in(VESTRA_SAMPLE_EXE, s->dir.path(), a);
+    const RunResult gen = run_sample_in(s->dir.path(), a);
     EXPECT_EQ(gen.status, 0) << gen.out;
     s->text = read_file(s->solution());
     s->lines = split_lines(s->text);
