@@ -224,8 +224,6 @@ namespace {
 
 struct Piece {
   std::string_view text;  // whole lines, each but the last piece's ending with its line feed
-  bool last = false;      // the last piece: the bytes after its last line feed are one more line
-  bool first = false;     // from the start of the file
   SolutionFile part;      // line indices, value offsets and event positions from the piece's start
   std::int64_t lines = 0;
   std::int64_t first_ship = 0;
@@ -233,16 +231,20 @@ struct Piece {
   bool clean = false;     // every line passed
 };
 
-void read_piece(Piece& piece, const ReaderLimits& limits) {
+// Piece k of the pieces: the first starts the file; the bytes after the last
+// piece's last line feed are one more line.
+void read_piece(std::vector<Piece>& pieces, std::size_t k, const ReaderLimits& limits) {
+  Piece& piece = pieces[k];
+  const bool last = k + 1 == pieces.size();
   Recorder recorder(Mode::kFirst);
-  LineChecks checks(piece.part, recorder, piece.first ? 0 : kShipNotYetKnown);
+  LineChecks checks(piece.part, recorder, k == 0 ? 0 : kShipNotYetKnown);
   piece.part.values->reserve(piece.text.size() / kBytesPerReservedValue);
   const char* p = piece.text.data();
   const char* const e = p + piece.text.size();
   std::int64_t index = 0;
   for (;;) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-    if (nl == nullptr && !piece.last) break;  // the piece ends with its line feed
+    if (nl == nullptr && !last) break;  // the piece ends with its line feed
     const char* end = nl != nullptr ? nl : e;
     if (static_cast<std::size_t>(end - p) > limits.max_line_bytes) return;
     if (!checks.line(std::string_view(p, static_cast<std::size_t>(end - p)), index, limits.max_lines,
@@ -261,15 +263,14 @@ void read_piece(Piece& piece, const ReaderLimits& limits) {
 
 // The pieces one after the other into file; false when a piece did not pass
 // or does not join the one before.
-bool join_pieces(std::vector<Piece>& pieces, SolutionFile& file) {
+bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
   int ship = 0;
   std::size_t values = 0;
   std::size_t events = 0;
-  for (Piece& piece : pieces) {
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& piece = pieces[k];
     if (!piece.clean) return false;
-    if (!piece.first) {
-      if (piece.first_ship != ship && piece.first_ship != std::int64_t{ship} + 1) return false;
-    }
+    if (k != 0 && piece.first_ship != ship && piece.first_ship != std::int64_t{ship} + 1) return false;
     ship = piece.last_ship;
     values += piece.part.values->size();
     events += piece.part.events.size();
@@ -279,12 +280,13 @@ bool join_pieces(std::vector<Piece>& pieces, SolutionFile& file) {
   file.events.reserve(events);
   std::int64_t line = 0;
   ship = 0;
-  for (Piece& piece : pieces) {
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& piece = pieces[k];
     const SolutionFile& part = piece.part;
     const int first_line = static_cast<int>(line);
     const std::size_t value_offset = all.size();
     const auto event_offset = static_cast<std::uint32_t>(file.events.size());
-    if (!piece.first && piece.first_ship == std::int64_t{ship} + 1) file.ship_starts.push_back(first_line);
+    if (k != 0 && piece.first_ship == std::int64_t{ship} + 1) file.ship_starts.push_back(first_line);
     for (const int start : part.ship_starts) file.ship_starts.push_back(first_line + start);
     for (const EventLine& ev : part.events) {
       file.events.push_back(EventLine{first_line + ev.line, ev.id, value_offset + ev.values});
@@ -330,8 +332,6 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
     }
     Piece piece;
     piece.text = text.substr(begin, end - begin);
-    piece.first = begin == 0;
-    piece.last = end == text.size();
     pieces.push_back(std::move(piece));
     begin = end;
   }
@@ -339,13 +339,13 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
   std::atomic<std::size_t> next{1};
   const auto work = [&pieces, &next, &limits] {
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-      read_piece(pieces[k], limits);
+      read_piece(pieces, k, limits);
     }
   };
   const int helpers = static_cast<int>(pieces.size()) - 1;
   if (!pool->start(helpers, work)) return false;
   try {
-    read_piece(pieces[0], limits);
+    read_piece(pieces, 0, limits);
   } catch (...) {
     next.store(pieces.size());
     try {

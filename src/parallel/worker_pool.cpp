@@ -39,8 +39,7 @@ bool WorkerPool::start(int count, std::function<void()> work) {
     wanted_ = count < size() ? count : size();
     unfinished_.store(wanted_, std::memory_order_relaxed);
     failure_ = nullptr;
-    ++generation_;
-    started_.store(generation_, std::memory_order_release);
+    started_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   return true;
@@ -62,7 +61,9 @@ void WorkerPool::serve() {
   std::uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    const auto has_work = [&] { return stopping_ || (generation_ != seen && wanted_ > 0); };
+    const auto has_work = [&] {
+      return stopping_ || (started_.load(std::memory_order_relaxed) != seen && wanted_ > 0);
+    };
     if (!has_work()) {
       // Look for the next work a while before sleeping.
       lock.unlock();
@@ -71,7 +72,7 @@ void WorkerPool::serve() {
       wake_.wait(lock, has_work);
     }
     if (stopping_) return;
-    seen = generation_;
+    seen = started_.load(std::memory_order_relaxed);
     --wanted_;
     ++running_;
     const std::function<void()>& work = work_;

@@ -62,14 +62,14 @@ class WorkerPool {
   std::condition_variable idle_;
   std::vector<std::thread> threads_;
   std::function<void()> work_;
-  std::uint64_t generation_ = 0;
   int wanted_ = 0;    // threads of this generation that still have to begin
   int running_ = 0;   // threads that began and have not returned
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  // Read without the lock by threads that look for work or for its end:
-  // the generation last started, and the threads that have not returned.
+  // Changed under the lock, read without it by threads that look for work or
+  // for its end: the number of the work last started (also moved on when the
+  // pool stops), and the threads that have not returned from it.
   std::atomic<std::uint64_t> started_{0};
   std::atomic<int> unfinished_{0};
 };
