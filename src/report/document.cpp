@@ -144,22 +144,17 @@ LoadedCatalogue load_catalogue(const std::string& path) {
 Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads) {
   Document d = start(catalogue, solution_path, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
+  // With threads, the text read for the hints is what is verified, read in
+  // pieces at the same time. Otherwise, and for a file not read for the hints,
+  // the file is verified as the verifier reads it (which also says what is
+  // wrong with a file that cannot be opened, ErrorA01), then read for them.
   std::string text;
-  if (threads != 1) {
-    // The text read for the hints is read in pieces at the same time; a file
-    // that is not read for them is verified as the verifier reads it.
-    if (read_for_hints(solution_path, text)) {
-      d.report = verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options_for(mode, threads));
-      return finish(catalogue, std::move(d), text);
-    }
-    d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode, threads));
-    return finish(catalogue, std::move(d), {});
-  }
-  // Verified as the verifier reads it (which also says what is wrong with a
-  // file that cannot be opened, ErrorA01), and read again for the hints.
-  d.report = verify(catalogue.catalogue, Solution::load(solution_path), options_for(mode, threads));
-  if (!read_for_hints(solution_path, text)) return finish(catalogue, std::move(d), {});
-  return finish(catalogue, std::move(d), text);
+  const VerifyOptions options = options_for(mode, threads);
+  const bool read_first = threads != 1 && read_for_hints(solution_path, text);
+  d.report = read_first ? verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options)
+                        : verify(catalogue.catalogue, Solution::load(solution_path), options);
+  const bool have_text = read_first || (threads == 1 && read_for_hints(solution_path, text));
+  return finish(catalogue, std::move(d), have_text ? std::string_view(text) : std::string_view());
 }
 
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,
