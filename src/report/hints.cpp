@@ -188,7 +188,22 @@ class Finder {
     if (which.empty()) return;
     std::sort(which.begin(), which.end());
     which.erase(std::unique(which.begin(), which.end()), which.end());
+    if (misreads(id)) misread_.insert(lines.begin(), lines.end());
     hints_.push_back(Hint{id, std::move(text), std::move(which), std::move(lines)});
+  }
+
+  // The hints that say a line is not read as its writer meant: the hints that
+  // come after them and take a line's values as read leave those lines alone.
+  static bool misreads(std::string_view id) {
+    return id == hint::kFortranExponent || id == hint::kDecimalComma || id == hint::kTabSpace ||
+           id == hint::kCommentLine || id == hint::kHeaderLine;
+  }
+
+  bool misread(long long line) const { return misread_.count(line) != 0; }
+
+  // The finding concerns a line that is not read as meant.
+  bool on_misread_line(std::size_t k) const {
+    return std::any_of(lines_[k].begin(), lines_[k].end(), [&](long long l) { return misread(l); });
   }
 
   // The findings that name one of the lines, and the first one that concerns a
@@ -565,7 +580,9 @@ class Finder {
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
       if (f.bound != Bound::kAtMost || !std::isfinite(f.measured) || !(f.limit > 0.0)) continue;
+      if (on_misread_line(k)) continue;
       const Rounding r = rounding_of(f);
+      if (std::any_of(r.lines.begin(), r.lines.end(), [&](long long l) { return misread(l); })) continue;
       // The rounding could use a tenth of the allowance, and could account for
       // all that the value exceeds it by.
       if (!(r.bound >= 0.1 * f.limit) || !(f.measured <= f.limit + r.bound)) continue;
@@ -593,6 +610,7 @@ class Finder {
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
       if (f.id != Id::Error401 || !(f.measured > 1.0 && f.measured <= f.limit * 1000.0)) continue;
+      if (on_misread_line(k)) continue;
       which.push_back(k);
       lines.push_back(f.line);
     }
@@ -628,6 +646,7 @@ class Finder {
     std::vector<long long> julian_lines, relative_lines;
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
+      if (on_misread_line(k)) continue;
       if (f.id == Id::Error002 && f.measured >= kJdOffset && std::isfinite(f.measured)) {
         julian.push_back(k);
         julian_lines.push_back(f.line);
@@ -667,7 +686,7 @@ class Finder {
       if (!place_of_event(f.id)) continue;
       for (long long l : lines_[k]) {
         const LineValues v = values_of(l);
-        if (!v.event) continue;
+        if (!v.event || misread(l)) continue;
         std::string cause;
         if (v.r > 0.0 && v.r < kMaxAuScale) {
           cause = "the position (|r| = " + number(v.r) + ") looks written in AU: the file wants km (1 AU = 149597870.691 km)";
@@ -724,6 +743,7 @@ class Finder {
   SourceLines source_;
   Locator locator_;
   std::vector<std::vector<long long>> lines_;  // per finding, the lines it concerns
+  std::set<long long> misread_;                // the lines a hint says are not read as meant
   std::vector<Hint> hints_;
 };
 

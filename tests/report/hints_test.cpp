@@ -178,6 +178,73 @@ INSTANTIATE_TEST_SUITE_P(Report, Traps, ::testing::ValuesIn(kTraps),
                            return name;
                          });
 
+// A value read wrong is no value written in the wrong unit, time scale or
+// digits: the hints that take a line's values as read leave out the lines that
+// another hint says are not read as written.
+struct Misreading {
+  const char* name;
+  std::string_view cause;             // the hint that names the misreading
+  std::vector<std::string_view> not_; // the hints the value read would fire
+  std::function<std::string(Lines)> make;
+};
+
+// Field k of line i written as text(field).
+std::string with_field(Lines l, std::size_t i, std::size_t k, const std::function<std::string(const std::string&)>& text) {
+  l[i] = rf::edit_fields(l[i], [&](std::size_t j, const std::string& f) { return j == k ? text(f) : f; });
+  return join(l);
+}
+
+// "3.0850852307172574e-3" as "3,0850852307172574e-3".
+std::string comma_mantissa(const std::string& f) {
+  std::string s = rf::printf_real("%.16e", rf::real(f));
+  s[s.find('.')] = ',';
+  return s;
+}
+
+const Misreading kMisreadings[] = {
+    {"a rendezvous epoch with a D exponent, read as a few days", hint::kFortranExponent, {hint::kDaysFromStart},
+     [](Lines l) {
+       return with_field(l, rf::first_rendezvous_line(l), 2,
+                         [](const std::string& f) { return rf::printf_real("%.16f", rf::real(f) / 1e4) + "D+04"; });
+     }},
+    {"a thrust with a D exponent, read as newtons", hint::kFortranExponent, {hint::kThrustMillinewtons},
+     [](Lines l) {
+       return with_field(l, 3, 3, [](const std::string& f) { return rf::printf_real("%.16f", rf::real(f) * 1e3) + "D-03"; });
+     }},
+    {"a thrust with a decimal comma before its exponent", hint::kDecimalComma, {hint::kThrustMillinewtons},
+     [](Lines l) { return with_field(l, 3, 3, comma_mantissa); }},
+    {"launch positions with D exponents, read as a few km", hint::kFortranExponent, {hint::kUnits, hint::kFewDigits},
+     [](Lines l) {
+       for (std::size_t i = 0; i < 2; ++i) {
+         l[i] = rf::edit_fields(l[i], [](std::size_t k, const std::string& f) {
+           return k >= 3 && k <= 5 ? rf::printf_real("%.16f", rf::real(f) / 1e8) + "D+08" : f;
+         });
+       }
+       return join(l);
+     }},
+};
+
+class Misreadings : public ::testing::TestWithParam<Misreading> {};
+
+TEST_P(Misreadings, OnlyTheHintThatSaysTheLineIsReadWrong) {
+  const Misreading& m = GetParam();
+  const Document d = vestra::report::examine_text(rf::sample_catalogue(), m.make(rf::mining_sample().lines),
+                                                  "Result.txt", Mode::kAll);
+  ASSERT_FALSE(d.verdict.valid);
+  ASSERT_NE(find(d, m.cause), nullptr) << d.verdict.message;
+  for (std::string_view id : m.not_) {
+    const Hint* h = find(d, id);
+    EXPECT_EQ(h, nullptr) << id << ": " << (h ? h->text : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, Misreadings, ::testing::ValuesIn(kMisreadings),
+                         [](const ::testing::TestParamInfo<Misreading>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
 TEST(Hints, NoneButTheCatalogueNoteOnAValidSample) {
   for (const auto* s : {&rf::mining_sample(), &rf::fleet_sample()}) {
     for (const Mode mode : {Mode::kFirst, Mode::kAll}) {
