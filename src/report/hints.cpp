@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -79,20 +80,29 @@ bool is_blank(std::string_view line) { return input::trim_view(line).empty(); }
 
 // ---- written numbers ----
 
-// The place value of the last digit of a decimal number as written: 1e-3 for
-// "21.345", 1e7 for "1.5e8", 1 for "150"; nothing when the field is not a whole
-// decimal number.
-std::optional<double> last_digit_place(std::string_view s) {
+// A decimal number as written: its value, digits * 10^exponent, and the place
+// of the last digit written ("2.50" ends at 10^-2 and is 25 * 10^-1).
+struct WrittenDecimal {
+  bool negative = false;
+  std::string digits;     // without leading and trailing zeros: empty for zero
+  long exponent = 0;      // of the last of the digits
+  long last_place = 0;    // of the last digit written, zeros included
+};
+
+// The field as a whole decimal number (a sign, digits with a point, an
+// exponent); nothing when it is anything else.
+std::optional<WrittenDecimal> written_decimal(std::string_view s) {
+  WrittenDecimal out;
   std::size_t p = 0;
-  if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
-  int digits = 0;
-  int fraction = 0;
-  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p, ++digits;
+  if (p < s.size() && (s[p] == '+' || s[p] == '-')) out.negative = s[p++] == '-';
+  std::string all;
+  long fraction = 0;
+  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) all += s[p++];
   if (p < s.size() && s[p] == '.') {
     ++p;
-    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p, ++digits, ++fraction;
+    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) all += s[p++], ++fraction;
   }
-  if (digits == 0) return std::nullopt;
+  if (all.empty()) return std::nullopt;
   long exponent = 0;
   if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
     ++p;
@@ -106,7 +116,23 @@ std::optional<double> last_digit_place(std::string_view s) {
     if (negative) exponent = -exponent;
   }
   if (p != s.size()) return std::nullopt;
-  return std::pow(10.0, static_cast<double>(exponent - fraction));
+  out.last_place = exponent - fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  if (first != std::string::npos) {
+    const std::size_t last = all.find_last_not_of('0');
+    out.digits = all.substr(first, last + 1 - first);
+    out.exponent = out.last_place + static_cast<long>(all.size() - 1 - last);
+  }
+  return out;
+}
+
+// The place value of the last digit of a decimal number as written: 1e-3 for
+// "21.345", 1e7 for "1.5e8", 1 for "150"; nothing when the field is not a whole
+// decimal number.
+std::optional<double> last_digit_place(std::string_view s) {
+  const std::optional<WrittenDecimal> d = written_decimal(s);
+  if (!d) return std::nullopt;
+  return std::pow(10.0, static_cast<double>(d->last_place));
 }
 
 // A Fortran exponent: "1.5D+03", "2d-1". Returns the value as meant.
@@ -416,7 +442,7 @@ class Finder {
   // The rounding bound of the values of one line.
   struct LineValues {
     bool event = false;
-    double epoch_half = 0.0;  // half the place of the last digit, day
+    double epoch_half = 0.0;  // what the digits written leave open (written_rounding), day
     double r_half = 0.0;      // norm of the halves over x, y, z, km
     double v_half = 0.0;      // km/s
     double m_half = 0.0;      // kg
@@ -432,8 +458,7 @@ class Finder {
     if (fl.n != input::kEventLineFields) return out;
     out.event = true;
     auto half = [&](int k, std::string* coarsest, double* worst) {
-      const std::optional<double> p = last_digit_place(fl.f[k]);
-      const double h = p ? 0.5 * *p : 0.0;
+      const double h = written_rounding(fl.f[k]).value_or(0.0);
       if (coarsest && h > *worst) {
         *worst = h;
         *coarsest = std::string(fl.f[k]);
@@ -750,6 +775,21 @@ class Finder {
 }  // namespace
 
 std::vector<Hint> find_hints(const Report& report, const HintInputs& inputs) { return Finder(report, inputs).run(); }
+
+std::optional<double> written_rounding(std::string_view field) {
+  const std::optional<WrittenDecimal> t = written_decimal(field);
+  if (!t) return std::nullopt;
+  const double x = input::parse_real(field);
+  if (std::isfinite(x)) {
+    // What printf's %.17g writes for the value read, in the C locale.
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
+    const std::optional<WrittenDecimal> s = written_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    const bool same = s && s->digits == t->digits && (t->digits.empty() || (s->exponent == t->exponent && s->negative == t->negative));
+    if (same && t->last_place <= s->last_place) return 0.0;
+  }
+  return 0.5 * std::pow(10.0, static_cast<double>(t->last_place));
+}
 
 bool looks_like_sample_catalogue(const Catalogue& catalogue, std::string_view header) {
   namespace sc = sample_catalogue;

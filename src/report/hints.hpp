@@ -9,6 +9,7 @@
 // not an official one), whatever the verdict is.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,17 @@ struct HintInputs {
 
 // Every hint that applies, in a fixed order of names.
 std::vector<Hint> find_hints(const Report& report, const HintInputs& inputs);
+
+// How far the value a field's writer meant may lie from the value it is read
+// as, by the digits written. A field that shows every digit printf's %.17g
+// writes for the value read (the same number, its last digit at the place of
+// %.17g's last digit or a finer one) leaves nothing open: "64614", "64614.0"
+// and "2600" are exact, as a designer's program writes them. Any other field
+// may be a rounding, by half the place of its last digit: 0.05 for "64614.3"
+// (%.17g writes 64614.300000000003), 500 for "1.49598e+08" (%.17g writes
+// 149598000, three digits more). Nothing when the field is not a whole decimal
+// number (a sign, digits with a point, an exponent).
+std::optional<double> written_rounding(std::string_view field);
 
 // True when the catalogue looks like the synthetic one vestra-sample writes:
 // its header line (the first line of the file, without its line break) is the

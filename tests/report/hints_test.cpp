@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,61 @@ INSTANTIATE_TEST_SUITE_P(Report, Misreadings, ::testing::ValuesIn(kMisreadings),
                            for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name;
                          });
+
+// A field leaves its value open only where a more precise value could have
+// been written: exactly what %.17g writes for the value read leaves nothing.
+TEST(Hints, TheRoundingAFieldLeavesOpen) {
+  struct Case {
+    const char* field;
+    double open;
+  };
+  const Case cases[] = {
+      {"64614", 0.0},                 // a whole day, as %.17g writes it
+      {"64614.0", 0.0},               // the same value with zeros more
+      {"64614.000", 0.0},
+      {"6.4614e4", 0.0},              // the same digits in exponent form
+      {"64614.5", 0.0},               // a half is a double
+      {"2600", 0.0},
+      {"0", 0.0},
+      {"-0", 0.0},
+      {"1e+20", 0.0},
+      {"64614.100000000006", 0.0},    // %.17g of 64614.1
+      {"0.10000000000000001", 0.0},   // %.17g of 0.1
+      {"64614.3", 0.05},              // %.17g writes 64614.300000000003
+      {"0.1", 0.05},
+      {"6.461e4", 5.0},               // %.17g writes 64610, a digit more
+      {"1.49598e+08", 500.0},         // %.17g writes 149598000
+      {"149598000", 0.0},
+      {"2.6e3", 50.0},
+      {"29.783", 0.0005},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> open = vestra::report::written_rounding(c.field);
+    ASSERT_TRUE(open.has_value()) << c.field;
+    EXPECT_DOUBLE_EQ(*open, c.open) << c.field;
+  }
+  for (const char* other : {"", "1.5D+03", "64400,5", "0x1p3", "nan", "1e", "."}) {
+    EXPECT_FALSE(vestra::report::written_rounding(other).has_value()) << other;
+  }
+}
+
+TEST(Hints, AWholeDayEpochIsNoRoundingOfTheLaunch) {
+  // The launch 5000 km from the Earth at an epoch of a whole day: the digits
+  // cannot account for it.
+  Lines l = rf::mining_sample().lines;
+  for (std::size_t i = 0; i < 2; ++i) {
+    l[i] = rf::edit_fields(l[i], [](std::size_t k, const std::string& f) {
+      if (k == 2) {
+        EXPECT_EQ(f.find_first_not_of("0123456789"), std::string::npos) << "not a whole day: " << f;
+      }
+      return k == 3 ? rf::printf_real("%.17g", rf::real(f) + 5000.0) : f;
+    });
+  }
+  const Document d = vestra::report::examine_text(rf::sample_catalogue(), join(l), "Result.txt", Mode::kAll);
+  ASSERT_EQ(d.verdict.code, "Error506");
+  const Hint* h = find(d, hint::kFewDigits);
+  EXPECT_EQ(h, nullptr) << h->text;
+}
 
 TEST(Hints, NoneButTheCatalogueNoteOnAValidSample) {
   for (const auto* s : {&rf::mining_sample(), &rf::fleet_sample()}) {
