@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "input/number_parse.hpp"
 #include "report/hints.hpp"
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
@@ -20,26 +21,26 @@ std::vector<std::size_t> line_starts(std::string_view text) {
   return starts;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The line with its ship-ID field moved down by shift where it is a whole number.
+// The line with its ship ID, as the reader reads it, moved down by shift. The
+// reader takes the line's first field (up to a blank, a tab or a NUL) and reads
+// it as atoi does: an optional sign and the digits that follow, the rest of the
+// field ignored ("2.0" is ship 2). Those are the characters rewritten; the rest
+// of the line, and of the field, stays as it is. A field without such digits
+// reads 0 whatever shift is, and stays.
 void append_renumbered(std::string& out, std::string_view line, int shift) {
   std::size_t a = 0;
-  while (a < line.size() && is_space(line[a])) ++a;
+  while (a < line.size() && input::is_c_space(line[a])) ++a;
   std::size_t b = a;
-  while (b < line.size() && !is_space(line[b])) ++b;
-  const std::string_view field = line.substr(a, b - a);
-  std::size_t k = 0;
-  if (!field.empty() && (field[0] == '-' || field[0] == '+')) ++k;
-  bool whole = k < field.size() && field.size() - k <= 9;
-  for (std::size_t i = k; whole && i < field.size(); ++i) whole = field[i] >= '0' && field[i] <= '9';
-  if (!whole || shift == 0) {
+  if (b < line.size() && (line[b] == '-' || line[b] == '+')) ++b;
+  const std::size_t digits = b;
+  while (b < line.size() && line[b] >= '0' && line[b] <= '9') ++b;
+  if (b == digits || shift == 0) {
     out.append(line);
     return;
   }
-  std::int64_t n = 0;
-  for (std::size_t i = k; i < field.size(); ++i) n = n * 10 + (field[i] - '0');
-  if (field[0] == '-') n = -n;
+  // parse_int saturates at the 32-bit limits as the reader does; the ID moved
+  // down from there stays as far from the ship's own as it was.
+  const std::int64_t n = input::parse_int(line.substr(a, b - a));
   out.append(line.substr(0, a));
   out.append(std::to_string(n - shift));
   out.append(line.substr(b));

@@ -27,9 +27,10 @@ struct ShipLines {
 std::vector<ShipLines> ship_lines(std::string_view text);
 
 // The text of the file that would hold this ship alone: its lines byte for
-// byte, except the ship-ID field, which becomes n - (ship - 1) where it is a
-// whole number n (the ship's own ID becomes 1; a wrong ID stays wrong by as
-// much). No line break follows the last line unless the whole file has one
+// byte, except the ship ID the reader reads, n, which becomes n - (ship - 1):
+// the ship's own ID becomes 1 and a wrong ID stays wrong by as much. The
+// reader reads the first field as atoi does, so "2.0" is ship 2 and becomes
+// "1.0"; a field without leading digits reads 0 and stays. No line break follows the last line unless the whole file has one
 // there. Reads only the ship's bytes of the text.
 std::string one_ship_text(std::string_view text, const ShipLines& lines, int ship);
 

@@ -105,3 +105,14 @@ def test_the_ships_lines_are_the_readers(samples):
     assert all(b[0] == a[1] + 1 for a, b in zip(ranges, ranges[1:]))
     for k, (first, last) in enumerate(ranges, start=1):
         assert {fields_of(l)[0] for l in lines[first - 1:last]} == {str(k)}
+
+
+@pytest.mark.parametrize("writing", ["{}.0", "{}e0", "+{}"])
+def test_a_ship_id_is_renumbered_as_the_reader_reads_it(writing, samples, catalogues):
+    # The reader reads the ship field as atoi does: "2.0" is ship 2.
+    lines = samples["fleet"].lines
+    text = "\n".join(writing.format(fields_of(l)[0]) + l[l.index(" "):] for l in lines)
+    assert vestra.verify(text.encode(), catalogues["fleet"]).valid
+    for ship in (1, 2, 3):
+        alone = vestra.verify_ship(text.encode(), catalogues["fleet"], ship)
+        assert alone.valid, alone.verdict.message
