@@ -784,6 +784,8 @@ class Report:
                 return self._doc.ship
             if len(ids) == 1:
                 return ids[0]
+            if not ids:
+                return 0  # no ship to name: the core raises the ValueError that says why there is none
             raise TypeError(f"the report holds {len(ids)} ships: say which one (trajectory(ship))")
         return _check_ship(ship)
 

@@ -58,10 +58,13 @@ def test_an_arc_whose_thrust_lines_failed_is_not_integrated(samples, catalogues)
     assert arcs[holding.index(True)].states.shape == (1, 8)
 
 
-def test_a_report_without_ship_records_has_no_trajectory(catalogues):
+@pytest.mark.parametrize("ship", [(1,), ()], ids=["ship 1", "no ship"])
+def test_a_report_without_ship_records_has_no_trajectory(ship, catalogues):
     report = vestra.verify(b"not a solution", catalogues["mining"])
     with pytest.raises(ValueError, match="no ship records"):
-        report.trajectory(1)
+        report.trajectory(*ship)
+    with pytest.raises(ValueError, match="no ship records"):
+        report.arcs(*ship)
 
 
 def test_a_report_on_several_ships_needs_the_ship(samples, catalogues):
