@@ -23,6 +23,7 @@ problem is a :class:`Report` whose ``valid`` is False, never an exception.
 from __future__ import annotations
 
 import dataclasses
+import errno
 import json
 import math
 import operator
@@ -104,6 +105,30 @@ def _fspath(value: object, what: str) -> str:
     raise TypeError(f"{what} must be a path (str or os.PathLike), not {_type_name(value)}")
 
 
+def _text_not_path(name: str, what: str, instead: str) -> None:
+    """Raises ValueError when a str given for a path is a file's text: it holds a line break."""
+    if ("\n" in name or "\r" in name) and not os.path.lexists(name):
+        raise ValueError(f"{what} given as a str is the text of a file, not a path (it holds a line break): {instead}")
+
+
+def _open_path(name: str, what: str, instead: str) -> BinaryIO:
+    """open(name, "rb"), where a name too long to be a path is a file's text given as one."""
+    _text_not_path(name, what, instead)
+    try:
+        return open(name, "rb")
+    except OSError as e:
+        if e.errno != errno.ENAMETOOLONG:
+            raise
+        raise ValueError(
+            f"{what} given as a str is the text of a file, not a path (it is too long to be one, "
+            f"{len(name)} characters): {instead}"
+        ) from None
+
+
+_SOLUTION_TEXT = "give vestra.Solution.from_text(text) instead"
+_CATALOGUE_TEXT = "give the path of the catalogue file"
+
+
 def _check_mode(mode: object) -> str:
     if not isinstance(mode, str):
         raise TypeError(f"mode must be 'all' or 'first' (a str), not {_type_name(mode)}")
@@ -170,7 +195,7 @@ class Catalogue:
         malformed, :class:`TypeError` when ``path`` is not a path.
         """
         name = _fspath(path, "the catalogue")
-        with open(name, "rb"):
+        with _open_path(name, "the catalogue", _CATALOGUE_TEXT):
             pass  # the operating system's reason when it cannot be read
         handle = _vestra._load_catalogue(name)
         if not handle.loaded:
@@ -268,8 +293,10 @@ class Solution:
         (a text-mode file gives its text as read, line ends translated; its
         ``name`` names the solution). Raises :class:`OSError` (:class:`FileNotFoundError`,
         :class:`PermissionError`, ...) when the file cannot be read,
-        :class:`ValueError` for a closed file, :class:`TypeError` for anything
-        else. An empty or malformed file is read: its verification says what
+        :class:`ValueError` for a closed file and for a str that is the text
+        of a file rather than a path (it holds a line break, or is too long to
+        be a path: :meth:`from_text` takes the text), :class:`TypeError` for
+        anything else. An empty or malformed file is read: its verification says what
         is wrong with it.
         """
         if hasattr(source, "read") and not isinstance(source, (str, bytes, os.PathLike)):
@@ -286,9 +313,10 @@ class Solution:
         if isinstance(source, (bytes, bytearray, memoryview)):
             raise TypeError("Solution.load takes a path or an open file; give the text of a file to Solution.from_text")
         name = _fspath(source, "the solution")
+        _text_not_path(name, "the solution", _SOLUTION_TEXT)
         if os.path.isdir(name):
             name = os.path.join(name, SOLUTION_FILE_NAME)
-        with open(name, "rb") as f:
+        with _open_path(name, "the solution", _SOLUTION_TEXT) as f:
             data = f.read()
         return cls._make(data, name)
 

@@ -60,6 +60,7 @@ CATALOGUE_PATHS = [
     ("none", lambda t: None, TypeError, "must be a path .* not None"),
     ("number", lambda t: 7, TypeError, "must be a path .* not int"),
     ("bytes-of-a-file", lambda t: b"ID H a(AU)\n", TypeError, "must be a path .* not bytes"),
+    ("text-of-a-file", lambda t: "ID H a(AU)\n1 0 2.5", ValueError, "text of a file, not a path"),
 ]
 
 
@@ -172,6 +173,12 @@ WRONG_ARGUMENTS = [
     ("text None", lambda s, c: vestra.Solution.from_text(None), TypeError, "text must be str or bytes"),
     ("name int", lambda s, c: vestra.Solution.from_text("", name=3), TypeError, "name must be a str"),
     ("bytes to load", lambda s, c: vestra.Solution.load(b"1 0 64328"), TypeError, "Solution.from_text"),
+    ("text to load", lambda s, c: vestra.Solution.load(open(s).read()), ValueError, "text of a file.*Solution.from_text"),
+    ("text to verify", lambda s, c: vestra.verify(open(s).read(), c), ValueError, "text of a file.*Solution.from_text"),
+    ("a line of text to verify_ship", lambda s, c: vestra.verify_ship(open(s).readline(), c, 1), ValueError,
+     "text of a file.*Solution.from_text"),
+    ("one line too long for a path", lambda s, c: vestra.Solution.load(open(s).readline().strip() * 3), ValueError,
+     "text of a file.*Solution.from_text"),
     ("trajectory of no ship", lambda s, c: vestra.verify(s, c).trajectory(3), ValueError, "no ship 3"),
     ("closest calls negative", lambda s, c: vestra.verify(s, c).closest_calls(-1), ValueError, "must not be negative"),
 ]
