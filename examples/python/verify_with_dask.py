@@ -6,8 +6,9 @@
 Without --scheduler it starts a local cluster of N worker processes on this
 machine; with it, the same code runs on that cluster (the catalogue and the
 solutions must then be readable at the same paths on the workers). A folder
-stands for its Result.txt. One line per solution comes back, in order; ends
-with status 0 when every solution is valid, 1 otherwise.
+stands for its Result.txt. One line per solution comes back, in order (a file
+that cannot be read says why); ends with status 0 when every solution is
+valid, 1 otherwise.
 """
 
 from __future__ import annotations
@@ -49,14 +50,14 @@ def main() -> int:
                                dashboard_address=None, silence_logs=logging.ERROR)
         client = Client(cluster)
     try:
-        results = vestra.distributed.verify_files(client, paths, args.catalogue, mode=mode, result=summary)
+        outcomes = vestra.distributed.verify_files(client, paths, args.catalogue, mode=mode, result=summary)
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
-    for name, _, text in results:
-        print(f"{name}: {text}")
-    return 0 if all(valid for _, valid, _ in results) else 1
+    for o in outcomes:
+        print(f"{o.result[0]}: {o.result[2]}" if o.ok else f"{o.solution}: cannot be verified: {o.error}")
+    return 0 if all(o.ok and o.result[1] for o in outcomes) else 1
 
 
 if __name__ == "__main__":

@@ -90,6 +90,10 @@ class CatalogueError(ValueError):
         self.record = record
         self.code = code
 
+    def __reduce__(self) -> Any:
+        # Whole, across processes (a catalogue loaded on a Dask worker).
+        return (CatalogueError, (str(self), self.path, self.record, self.code))
+
 
 # ---------------------------------------------------------------- argument checks
 

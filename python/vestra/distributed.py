@@ -6,20 +6,26 @@
     import vestra.distributed
 
     with Client("tcp://scheduler:8786") as client:          # or Client(LocalCluster(...))
-        documents = vestra.distributed.verify_files(client, paths, "/shared/VESTRA_Asteroids_Data.txt")
+        outcomes = vestra.distributed.verify_files(client, paths, "/shared/VESTRA_Asteroids_Data.txt")
+        for o in outcomes:
+            print(o.solution, o.result["valid"] if o.ok else o.error)
 
 The catalogue is loaded on every worker once, when the worker starts or joins
 (a worker plugin holds it); the solutions are verified where they land and
 each task returns ``report.to_dict()`` (or what ``result`` makes of the
-report). The catalogue's path, and the solutions' paths, must name the files
-on the workers' machines: give :class:`vestra.Solution` objects instead of
-paths to send the solutions' bytes along with the tasks.
+report). Each solution comes back as an :class:`Outcome`: its result, or the
+exception its own task raised (a file that cannot be read), so that one bad
+item costs no other its result. The catalogue's path, and the solutions'
+paths, must name the files on the workers' machines: give
+:class:`vestra.Solution` objects instead of paths to send the solutions' bytes
+along with the tasks.
 
 Needs Debian's python3-distributed (imported by this module only).
 """
 
 from __future__ import annotations
 
+import dataclasses
 import os
 from typing import Any, Callable, List, Optional, Sequence, Union
 
@@ -27,7 +33,26 @@ from distributed import WorkerPlugin, get_worker, wait
 
 import vestra
 
-__all__ = ["CatalogueOnWorkers", "plugin_name", "verify_files"]
+__all__ = ["CatalogueOnWorkers", "Outcome", "plugin_name", "verify_files"]
+
+
+@dataclasses.dataclass(frozen=True)
+class Outcome:
+    """What came back for one solution of :func:`verify_files`.
+
+    ``solution`` is its name (the path as given, or the ``Solution``'s name);
+    ``result`` what ``result`` made of its report (None when it failed);
+    ``error`` the exception its task raised (None when it did not).
+    """
+
+    solution: str
+    result: Any = None
+    error: Optional[BaseException] = None
+
+    @property
+    def ok(self) -> bool:
+        """True when the task gave a result (the solution may still be invalid: see the result)."""
+        return self.error is None
 
 
 class CatalogueOnWorkers(WorkerPlugin):
@@ -68,16 +93,19 @@ def _document(report: vestra.Report) -> dict:
 def verify_files(client: Any, solutions: Sequence[Union[str, "os.PathLike[str]", vestra.Solution]],
                  catalogue: Union[str, "os.PathLike[str]"], mode: str = "all",
                  result: Optional[Callable[[vestra.Report], Any]] = None,
-                 timeout: Optional[float] = None) -> List[Any]:
-    """Verifies the solutions on the client's workers; returns one result per solution, in order.
+                 timeout: Optional[float] = None) -> List[Outcome]:
+    """Verifies the solutions on the client's workers; returns one :class:`Outcome` per solution, in order.
 
     ``solutions`` are paths (read on the workers) or :class:`vestra.Solution`
     objects (their bytes travel with the tasks); ``catalogue`` the catalogue's
-    path on the workers (a relative path is made absolute here). ``result`` turns each report into what comes back (a
-    picklable function; by default ``Report.to_dict``). An exception on a
-    worker (a solution that cannot be read, a catalogue that is not one) is
-    raised here; so is ``TimeoutError`` when ``timeout`` seconds pass before
-    every result is in.
+    path on the workers (a relative path is made absolute here). ``result``
+    turns each report into what comes back (a picklable function; by default
+    ``Report.to_dict``). A solution whose task raises (a file that cannot be
+    read, a ``result`` function that fails, a worker lost) gets that exception
+    as its outcome's ``error``; the others get their results. Raised here:
+    what makes every task fail (a catalogue that cannot be loaded on a
+    worker), a wrong argument, and ``TimeoutError`` when ``timeout`` seconds
+    pass before every task is done.
     """
     vestra._check_mode(mode)
     path = os.path.abspath(os.fsdecode(os.fspath(catalogue)))
@@ -86,4 +114,17 @@ def verify_files(client: Any, solutions: Sequence[Union[str, "os.PathLike[str]",
     client.register_worker_plugin(CatalogueOnWorkers(path), name=name)
     futures = client.map(_verify_on_worker, items, plugin=name, mode=mode, result=result or _document, pure=False)
     wait(futures, timeout=timeout)
-    return client.gather(futures)
+    finished = [f for f in futures if f.status == "finished"]
+    values = dict(zip((f.key for f in finished), client.gather(finished)))
+    outcomes = []
+    for item, future in zip(items, futures):
+        solution = item.name if isinstance(item, vestra.Solution) else item
+        if future.key in values:
+            outcomes.append(Outcome(solution, result=values[future.key]))
+            continue
+        try:
+            error = future.exception()
+        except BaseException as e:  # cancelled: the reason it has none
+            error = e
+        outcomes.append(Outcome(solution, error=error))
+    return outcomes

@@ -52,6 +52,9 @@ def test_a_file_that_is_not_a_catalogue_raises_catalogue_error(name, content, re
     assert isinstance(e.value, ValueError)
     assert (e.value.path, e.value.record, e.value.code) == (str(path), record, "ErrorA00")
     assert str(path) in str(e.value)
+    again = pickle.loads(pickle.dumps(e.value))  # as it comes back from another process
+    assert (type(again), str(again), again.path, again.record, again.code) == \
+        (vestra.CatalogueError, str(e.value), str(path), record, "ErrorA00")
 
 
 CATALOGUE_PATHS = [

@@ -41,12 +41,17 @@ def files(samples, tmp_path, count):
     return paths
 
 
+def results(outcomes):
+    assert all(o.ok for o in outcomes), [o.error for o in outcomes]
+    return [o.result for o in outcomes]
+
+
 def test_workers_load_the_catalogue_once_and_give_the_in_process_documents(client, samples, catalogues, tmp_path):
     paths = files(samples, tmp_path, 12)
     catalogue = str(samples["mining"].catalogue)
-    documents = vestra.distributed.verify_files(client, paths, catalogue, timeout=WAIT)
-    again = vestra.distributed.verify_files(client, [vestra.Solution.load(p) for p in reversed(paths)], catalogue,
-                                            mode="first", timeout=WAIT)
+    documents = results(vestra.distributed.verify_files(client, paths, catalogue, timeout=WAIT))
+    again = results(vestra.distributed.verify_files(client, [vestra.Solution.load(p) for p in reversed(paths)],
+                                                    catalogue, mode="first", timeout=WAIT))
 
     assert documents == [vestra.verify(p, catalogues["mining"]).to_dict() for p in paths]
     assert again == [vestra.verify(p, catalogues["mining"], "first").to_dict() for p in reversed(paths)]
@@ -55,10 +60,31 @@ def test_workers_load_the_catalogue_once_and_give_the_in_process_documents(clien
     assert sorted(loads.values()) == [1, 1]
 
 
-def test_a_result_function_runs_on_the_workers_and_errors_come_back(client, samples, tmp_path):
+def test_a_result_function_runs_on_the_workers(client, samples, tmp_path):
     catalogue = str(samples["mining"].catalogue)
-    verdicts = vestra.distributed.verify_files(client, files(samples, tmp_path, 3), catalogue,
-                                               result=lambda r: (r.valid, r.verdict.code), timeout=WAIT)
+    verdicts = results(vestra.distributed.verify_files(client, files(samples, tmp_path, 3), catalogue,
+                                                       result=lambda r: (r.valid, r.verdict.code), timeout=WAIT))
     assert verdicts[0] == (True, None) and len(verdicts) == 3
-    with pytest.raises(FileNotFoundError):
-        vestra.distributed.verify_files(client, [str(tmp_path / "missing.txt")], catalogue, timeout=WAIT)
+
+
+def test_each_solution_gets_its_own_result_or_error(client, samples, tmp_path):
+    catalogue = str(samples["mining"].catalogue)
+    good = str(samples["mining"].solution)
+    missing = str(tmp_path / "missing.txt")
+    text = vestra.Solution.from_text(samples["mining"].text, name="from text")
+    outcomes = vestra.distributed.verify_files(client, [good, missing, text, missing], catalogue,
+                                               result=lambda r: r.valid, timeout=WAIT)
+
+    assert [o.solution for o in outcomes] == [good, missing, "from text", missing]
+    assert [o.ok for o in outcomes] == [True, False, True, False]
+    assert [o.result for o in outcomes] == [True, None, True, None]
+    for o in outcomes[1::2]:
+        assert isinstance(o.error, FileNotFoundError) and "missing.txt" in str(o.error)
+
+
+def test_a_catalogue_that_is_not_one_raises_whole(client, tmp_path):
+    broken = tmp_path / "catalogue.txt"
+    broken.write_text("ID H a(AU) e i(deg) LAN(deg) argperi(deg) M(deg)\n1 2 3\n")
+    with pytest.raises(vestra.CatalogueError, match="record 1") as e:
+        vestra.distributed.verify_files(client, [str(tmp_path / "Result.txt")], str(broken), timeout=WAIT)
+    assert (e.value.path, e.value.record) == (str(broken), 1)
