@@ -38,7 +38,13 @@ head -n 1 "$work/verify.txt" | grep -qx 'Check successfully!' || { echo "unpacke
   { echo "unpacked vestra-report failed"; status=1; }
 grep -q '"valid":true' "$work/report.json" || { echo "unpacked vestra-report:"; cat "$work/report.json"; status=1; }
 for page in vestra-verify vestra-report vestra-sample; do
-  [[ -f $root/usr/share/man/man1/$page.1.gz ]] || { echo "no manual page for $page"; status=1; }
+  [[ -f $root/usr/share/man/man1/$page.1.gz ]] || { echo "no manual page for $page"; status=1; continue; }
+  # Every installed file the page names (a path, or a page of the documentation) is there.
+  text=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -Tascii -P-c -P-b -P-u 2>/dev/null)
+  for path in $(grep -o '/usr/share/[A-Za-z0-9/._-]*' <<<"$text") \
+              $(grep -o '[a-z-]*\.md' <<<"$text" | sed 's|^|/usr/share/doc/vestra/|'); do
+    [[ -e $root$path ]] || { echo "$page names $path, which the packages do not install"; status=1; }
+  done
 done
 site=$(find "$root/usr/lib" -type d -name dist-packages | head -n 1)
 if [[ -n $site ]]; then
