@@ -65,6 +65,7 @@ void PathCollector::begin_arc(int ship, int start_line, int end_line, const Path
   count_held(1);
   open_ = true;
   has_last_ = false;
+  last_kept_ = false;
 }
 
 void PathCollector::step(const PathPoint& p) {
@@ -74,21 +75,25 @@ void PathCollector::step(const PathPoint& p) {
   ++arc.states;
   const std::uint64_t n = ++s.steps;
   last_ = p;
-  last_step_ = n;
   has_last_ = true;
-  if (n % stride_of(s) != 0) return;
+  last_kept_ = n % stride_of(s) == 0;
+  if (!last_kept_) return;
   arc.points.push_back(p);
   steps_.back().push_back(n);
   ++s.kept;
   ++kept_;
   count_held(1);
-  while (s.kept > limits_.per_ship && s.stride < kLargestStride) {
+  // The latest step is not counted against the limits: it may be the arc's
+  // last, which is kept whatever they say.
+  while (s.kept - last_kept_ > limits_.per_ship && s.stride < kLargestStride) {
     s.stride *= 2;
     thin(ships_.size() - 1);
+    last_kept_ = n % stride_of(s) == 0;
   }
-  while (kept_ > limits_.in_all && stride_ < kLargestStride) {
+  while (kept_ - last_kept_ > limits_.in_all && stride_ < kLargestStride) {
     stride_ *= 2;
     for (std::size_t k = 0; k < ships_.size(); ++k) thin(k);
+    last_kept_ = n % stride_of(s) == 0;
   }
 }
 
@@ -100,7 +105,7 @@ void PathCollector::end_arc(bool integrated, bool complete) {
   arc.complete = complete;
   if (!has_last_) return;
   std::vector<std::uint64_t>& steps = steps_.back();
-  if (steps.back() == last_step_) {
+  if (last_kept_) {
     // Kept already: from now on it is the arc's end, never thinned.
     steps.back() = kEnd;
     --ships_.back().kept;

@@ -12,7 +12,8 @@
 // event). Beyond the limits the steps are thinned while they are taken, evenly
 // along each ship: every stride-th accepted step of the ship is kept, the
 // stride a power of two doubled whenever a limit is passed, so that what is
-// held never exceeds the limits by more than one step plus the arcs' ends.
+// held never exceeds the limits by more than the latest step and the arcs'
+// ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,7 +104,7 @@ class PathCollector {
   bool open_ = false;
   bool has_last_ = false;     // the arc begun last has had a step
   PathPoint last_{};          // its latest step
-  std::uint64_t last_step_ = 0;
+  bool last_kept_ = false;    // held among the steps that may be thinned
 };
 
 // The paths of every arc of the ships, in order.
