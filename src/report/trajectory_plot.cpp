@@ -620,10 +620,15 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
 
   planet_names(out, f, orbits);
   kinds_legend(out, f);
+  // What the paths left out, in the upper right corner: the count on one line, how on the next.
   const std::string left_out = left_out_text(trajectory::path_totals(paths));
   if (!left_out.empty()) {
-    text_at(out, f.left + kSide - 8.0, f.top + 18.0, left_out + ".", "end",
-            " class=\"left-out\" fill=\"#a33\" font-size=\"10\" stroke=\"#fff\" stroke-width=\"3\" paint-order=\"stroke\"");
+    const std::size_t cut = left_out.find("; ");
+    const std::string x = coordinate(f.left + kSide - 8.0);
+    out += "<text class=\"left-out\" x=\"" + x + "\" y=\"" + coordinate(f.top + 18.0) +
+           "\" text-anchor=\"end\" fill=\"#a33\" font-size=\"11\" stroke=\"#fff\" stroke-width=\"3\" "
+           "paint-order=\"stroke\"><tspan x=\"" + x + "\">" + escape(left_out.substr(0, cut + 1)) + "</tspan><tspan x=\"" +
+           x + "\" dy=\"14\">" + escape(left_out.substr(cut + 2)) + ".</tspan></text>";
   }
 
   if (columns > 0) {

@@ -428,7 +428,11 @@ TEST(HtmlReport, PathsThinnedForSizeSaySoOnThePageInThePlotAndInEachShipsStates)
   const std::string page = vestra::report::html_report(d, thinned);
   EXPECT_NE(page.find("<p class=\"note left-out\">" + note + ".</p>"), std::string::npos);
   EXPECT_NE(between(page, "<svg", "</svg>").find("class=\"left-out\""), std::string::npos) << "the plot on the page";
-  EXPECT_NE(vestra::report::trajectory_plot(d, thinned).find(note + ".</text>"), std::string::npos);
+  // The plot's note on two lines, cut after the count.
+  const std::string plot = vestra::report::trajectory_plot(d, thinned);
+  const std::size_t cut = note.find("; ");
+  EXPECT_NE(plot.find("\">" + note.substr(0, cut + 1) + "</tspan><tspan "), std::string::npos);
+  EXPECT_NE(plot.find("\">" + note.substr(cut + 2) + ".</tspan></text>"), std::string::npos);
   const std::string whole_page = vestra::report::html_report(d, whole);
   EXPECT_EQ(whole_page.find("left out for size"), std::string::npos);
   EXPECT_EQ(whole_page.find("left-out"), std::string::npos);
