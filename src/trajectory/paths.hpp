@@ -75,8 +75,7 @@ class PathCollector {
   // The arc begun last is over: its last step is kept.
   void end_arc(bool integrated, bool complete);
 
-  std::size_t held() const { return held_; }            // points held now
-  std::size_t most_held() const { return most_held_; }  // the most held at any time
+  std::size_t most_held() const { return most_held_; }  // the most points held at any time
   std::vector<ArcPath> take();
 
  private:
