@@ -228,7 +228,8 @@ py::list ship_arcs(const DocumentHandle& h, int ship) {
   const std::vector<trajectory::ArcPath> paths = paths_of(h, ship);
   py::list out;
   for (const trajectory::ArcPath& p : paths) {
-    out.append(py::make_tuple(p.start_line, p.end_line, p.integrated, p.complete, points_array(p.points)));
+    out.append(py::make_tuple(p.start_line, p.end_line, p.integrated, p.complete, points_array(p.points),
+                              p.left_out()));
   }
   return out;
 }

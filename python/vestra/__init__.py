@@ -654,7 +654,10 @@ class Arc:
     integration, columns :data:`TRAJECTORY_COLUMNS`, the first row the state
     written on ``start_line``. ``integrated`` is False when the arc's thrust
     lines failed their checks (then ``states`` holds the first row alone);
-    ``complete`` when every stretch reached its end.
+    ``complete`` when every stretch reached its end. A ship of more than
+    20000 accepted steps is thinned evenly to keep within them (its arcs'
+    first and last rows kept): ``left_out`` is the number of the arc's states
+    left out, 0 when it has them all.
     """
 
     start_line: int
@@ -662,6 +665,7 @@ class Arc:
     integrated: bool
     complete: bool
     states: Any  # numpy.ndarray, shape (N, 8)
+    left_out: int = 0
 
 
 # ---------------------------------------------------------------- the report
@@ -826,7 +830,8 @@ class Report:
 
         The rows of every arc of the ship, in order, one per accepted step of
         the verification's own integration (each arc's first row is the state
-        written on the line that starts it). ``ship`` may be left out when the
+        written on the line that starts it); beyond 20000 steps, evenly thinned
+        to keep within them (see :attr:`Arc.left_out`). ``ship`` may be left out when the
         report holds one ship. Raises ValueError when the report holds no such
         ship (when the file's lines or structure failed, it holds none).
         """

@@ -329,18 +329,19 @@ void trajectories_section(std::string& out, const Document& d, std::span<const t
     out += "<p class=\"note\">No ship was built from the file: there is no path to draw.</p></section>";
     return;
   }
-  std::size_t points = 0;
   std::size_t integrated = 0;
   for (const trajectory::ArcPath& p : paths) {
-    points += p.points.size();
     if (p.integrated) ++integrated;
   }
+  const trajectory::PathTotals totals = trajectory::path_totals(paths);
   out += "<p class=\"note\">The paths of the verification's own re-integration (" +
          plural(static_cast<long long>(integrated), "arc", "arcs") + " integrated, " +
-         plural(static_cast<long long>(points), "state", "states") +
+         plural(static_cast<long long>(totals.states), "state", "states") +
          " at its accepted steps, drawn to within " + coordinate(kPlotTolerancePx) +
          " px), projected on the ecliptic plane; the events at the states of their first lines. Select a ship to "
          "highlight it; hover a mark for its details.</p>";
+  const std::string left_out = left_out_text(totals);
+  if (!left_out.empty()) out += "<p class=\"note left-out\">" + escape(left_out) + ".</p>";
   out += "<div class=\"plot-box\">";
   PlotOptions options;
   options.standalone = false;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/trajectory_plot.hpp"
+
 namespace vestra::report {
 
 namespace {
@@ -23,8 +25,15 @@ void append_real(std::string& out, double x) {
 
 std::vector<DumpFile> state_dump(std::span<const trajectory::ArcPath> paths) {
   std::vector<DumpFile> files;
+  trajectory::PathTotals ship_totals;  // of the ship of the last file
+  const auto close = [&] {
+    const std::string left_out = left_out_text(ship_totals);
+    if (!files.empty() && !left_out.empty()) files.back().text += "# " + left_out + "\n";
+    ship_totals = {};
+  };
   for (const trajectory::ArcPath& path : paths) {
     if (files.empty() || files.back().ship != path.ship) {
+      close();
       DumpFile f;
       f.ship = path.ship;
       f.name = "ship-" + std::to_string(path.ship) + ".csv";
@@ -44,7 +53,11 @@ std::vector<DumpFile> state_dump(std::span<const trajectory::ArcPath> paths) {
       out += arc;
       out += '\n';
     }
+    const trajectory::PathTotals t = trajectory::path_totals(std::span<const trajectory::ArcPath>(&path, 1));
+    ship_totals.states += t.states;
+    ship_totals.kept += t.kept;
   }
+  close();
   return files;
 }
 

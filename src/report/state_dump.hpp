@@ -1,7 +1,10 @@
 #pragma once
 // The re-integrated states as CSV, for those who plot with their own tools:
-// one file per ship (ship-<ID>.csv), one row per state of the verification's
-// own integration, every accepted step of every arc in order, nothing thinned.
+// one file per ship (ship-<ID>.csv), one row per state of the paths, every
+// accepted step of every arc in order that the paths kept (they keep them
+// all within their limits, see trajectory/paths.hpp). A ship whose paths
+// left states out ends with a comment line that says how many: "# " and
+// left_out_text, after its last row.
 //
 // Columns: ship, epoch_mjd, x_km, y_km, z_km, vx_km_s, vy_km_s, vz_km_s,
 // mass_kg, and arc_line: the line of the file the arc starts from (the second

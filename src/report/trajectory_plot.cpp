@@ -459,6 +459,13 @@ std::string colour_of_ship(const Report& report, int ship) {
   return markup::ship_colour(ship > 0 ? static_cast<std::size_t>(ship - 1) : 0);
 }
 
+std::string left_out_text(const trajectory::PathTotals& totals) {
+  if (totals.left_out() == 0) return "";
+  return std::to_string(totals.left_out()) + " of the " + std::to_string(totals.states) +
+         " states of the integration left out for size; those kept are evenly spaced along each ship's flights, "
+         "with every flight's first and last state";
+}
+
 std::string trajectory_plot(const Document& document, std::span<const trajectory::ArcPath> paths,
                             const PlotOptions& options) {
   const Report& report = document.report;
@@ -613,6 +620,16 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
 
   planet_names(out, f, orbits);
   kinds_legend(out, f);
+  // What the paths left out, in the upper right corner: the count on one line, how on the next.
+  const std::string left_out = left_out_text(trajectory::path_totals(paths));
+  if (!left_out.empty()) {
+    const std::size_t cut = left_out.find("; ");
+    const std::string x = coordinate(f.left + kSide - 8.0);
+    out += "<text class=\"left-out\" x=\"" + x + "\" y=\"" + coordinate(f.top + 18.0) +
+           "\" text-anchor=\"end\" fill=\"#a33\" font-size=\"11\" stroke=\"#fff\" stroke-width=\"3\" "
+           "paint-order=\"stroke\"><tspan x=\"" + x + "\">" + escape(left_out.substr(0, cut + 1)) + "</tspan><tspan x=\"" +
+           x + "\" dy=\"14\">" + escape(left_out.substr(cut + 2)) + ".</tspan></text>";
+  }
 
   if (columns > 0) {
     out += "<g class=\"ship-legend\" font-size=\"11\" fill=\"#222\">";

@@ -12,6 +12,10 @@
 // every step may be needed, along a straight stretch few are), and the rest
 // are left out. Points that are not finite, or far beyond the plotted range,
 // break the line instead of being drawn.
+//
+// The paths themselves may be thinned already, when their flights are too
+// long to keep every step (see trajectory/paths.hpp): the plot then says how
+// many states it lacks, in the upper right corner.
 
 #include <cstddef>
 #include <span>
@@ -86,6 +90,11 @@ FindingPlace place_of_finding(const Finding& finding, const Locator& locator);
 
 // The colours of the ships: the k-th ship of the report gets ship_colour(k).
 std::string colour_of_ship(const Report& report, int ship);
+
+// What the paths left out, as a sentence without its full stop ("1200 of the
+// 40000 states of the integration left out for size; ..."), for the plot, the
+// page and the dump alike; empty when they left out nothing.
+std::string left_out_text(const trajectory::PathTotals& totals);
 
 struct PlotOptions {
   // A file of its own: the XML declaration and a legend of the ships inside

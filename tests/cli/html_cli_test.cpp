@@ -1,6 +1,7 @@
 // vestra-report --html, --plot and --dump seen from a shell: the three files
-// beside the text report, one solution only, and the status when one cannot
-// be written. The page itself in a browser: check_html_page.py.
+// beside the text report, one solution only, the status when one cannot be
+// written, and files of long flights whose outputs stay within the limits of
+// the paths. The page itself in a browser: check_html_page.py.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "cli/run_report.hpp"
+#include "model/constants.hpp"
 #include "report/report_fixtures.hpp"
 #include "support/support.hpp"
+#include "trajectory/paths.hpp"
 
 namespace {
 
@@ -95,6 +98,76 @@ TEST(ReportCliPictures, AFileThatCannotBeWrittenEndsWithStatus3) {
     const ProgramRun r = report_in(dir, c.args);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "vestra-report: cannot write " + c.path + "\n");
+  }
+}
+
+// Ships that launch from the Earth and meet it at the two ends of the mission
+// window in turn, the same state on every line: every flight is a coast of
+// 5479 days, forward or back, a few hundred accepted steps from 260 bytes.
+std::string long_coasts(int ships, int coasts) {
+  StateStruct at = vestra::testing::body_state(vestra::mission::kEarth, vestra::mission::kStartMjd, 2600.0);
+  std::vector<std::string> lines;
+  for (int s = 1; s <= ships; ++s) {
+    at.epoch = vestra::mission::kStartMjd;
+    lines.push_back(vestra::testing::event_line(s, vestra::mission::kLaunch, at));
+    lines.push_back(lines.back());
+    for (int k = 0; k < coasts; ++k) {
+      at.epoch = k % 2 == 0 ? vestra::mission::kEndMjd : vestra::mission::kStartMjd;
+      lines.push_back(vestra::testing::event_line(s, vestra::mission::kEarth, at));
+      lines.push_back(lines.back());
+    }
+  }
+  return vestra::testing::join_lines(lines);
+}
+
+TEST(ReportCliPictures, LongFlightsGiveOutputsWithinTheLimitsOfThePaths) {
+  using vestra::trajectory::kPathStatesInAll;
+  using vestra::trajectory::kPathStatesPerShip;
+  struct Case {
+    const char* what;
+    int ships;
+    int coasts;
+  };
+  const Case cases[] = {
+      {"one ship flying forward and back", 1, 240},        // 200000 steps: over the limit of a ship
+      {"many ships with one long flight each", 300, 1},  // 250000 steps: over the limit of all
+  };
+  TempDir root;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = long_coasts(c.ships, c.coasts);
+    const fs::path dir = folder(root, std::to_string(c.ships), text);
+    const ProgramRun r = report_in(dir, {"-q", "--html", "page.html", "--plot", "plot.svg", "--dump", "states"});
+    EXPECT_EQ(r.status, 1) << r.err;
+
+    // The states kept: the limits, and each flight's first and last state.
+    const std::size_t ships = static_cast<std::size_t>(c.ships);
+    const std::size_t flights = ships * static_cast<std::size_t>(c.coasts);
+    const std::size_t kept = std::min(kPathStatesInAll, ships * kPathStatesPerShip) + 2 * flights;
+    std::size_t rows = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "states")) {
+      const std::string csv = vestra::testing::read_file(e.path());
+      const std::vector<std::string> lines = rf::split_lines(csv);
+      ASSERT_GE(lines.size(), 4u) << e.path();
+      const std::size_t n = lines.size() - 3;  // the header, the comment, the final line break
+      EXPECT_LE(n, kPathStatesPerShip + 2 * static_cast<std::size_t>(c.coasts)) << e.path();
+      EXPECT_LE(csv.size(), 256 * (n + 2)) << e.path();
+      EXPECT_EQ(lines[lines.size() - 2].rfind("# ", 0), 0u) << e.path();
+      EXPECT_NE(lines[lines.size() - 2].find(" states of the integration left out for size;"), std::string::npos);
+      rows += n;
+    }
+    EXPECT_LE(rows, kept);
+
+    // The drawing: its frame, 32 bytes a state kept (its line, and its finding's band along it) and the
+    // marks and titles of the events and findings; the page: the plot and the findings and checks.
+    const std::size_t plot_bound = (128 << 10) + 32 * kept + 8 * text.size();
+    const std::string svg = vestra::testing::read_file(dir / "plot.svg");
+    EXPECT_LE(svg.size(), plot_bound);
+    EXPECT_NE(svg.find(" class=\"left-out\""), std::string::npos);
+    const std::string page = vestra::testing::read_file(dir / "page.html");
+    EXPECT_LE(page.size(), plot_bound + (256 << 10) + 32 * text.size());
+    EXPECT_NE(page.find("<p class=\"note left-out\">"), std::string::npos);
+    EXPECT_NE(page.find(" class=\"left-out\""), std::string::npos);
   }
 }
 

@@ -32,7 +32,7 @@ def test_each_arc_runs_from_its_first_line_to_the_next_event_within_the_toleranc
     assert np.array_equal(trajectory, np.concatenate([a.states for a in arcs]))
     assert np.all(np.diff(trajectory[:, 0]) >= 0)
     for arc in arcs:
-        assert arc.integrated and arc.complete
+        assert arc.integrated and arc.complete and arc.left_out == 0
         assert np.array_equal(arc.states[0], state_on(lines, arc.start_line))
         end, written = arc.states[-1], state_on(lines, arc.end_line)
         assert end[0] == pytest.approx(written[0], abs=1e-6)
@@ -72,3 +72,23 @@ def test_a_report_on_several_ships_needs_the_ship(samples, catalogues):
     with pytest.raises(TypeError, match="holds 3 ships"):
         report.trajectory()
     assert vestra.verify_ship(samples["fleet"].solution, catalogues["fleet"], 2).trajectory().shape[0] > 0
+
+
+def test_a_ship_of_long_flights_is_thinned_evenly_and_says_so(samples, catalogues):
+    # Coasts of 5479 days, forward and back, from the state of the mining sample's launch.
+    state = " ".join(fields_of(samples["mining"].lines[1])[3:])
+    lines = [f"1 0 64328 {state}"] * 2
+    for k in range(30):
+        lines += [f"1 -3 {69807 if k % 2 == 0 else 64328} {state}"] * 2
+    report = vestra.verify("\n".join(lines).encode(), catalogues["mining"])
+    arcs = report.arcs()
+    trajectory = report.trajectory()
+
+    assert len(arcs) == 30
+    assert len(trajectory) <= 20000 + 2 * len(arcs)
+    assert len(trajectory) + sum(a.left_out for a in arcs) > 20000
+    assert all(a.left_out > 0 for a in arcs)
+    for arc in arcs:
+        assert np.array_equal(arc.states[0], state_on(lines, arc.start_line))
+        assert arc.states[-1][0] == pytest.approx(float(fields_of(lines[arc.end_line - 1])[2]), abs=1e-6)
+

@@ -3,7 +3,8 @@
 // its own style and script, the drawn paths stay within their tolerance of
 // every accepted step and draw no number that is not finite, values that are
 // not finite are shown as nan and inf, and the dump reads back to the same
-// doubles. The page in a real browser: tests/cli/check_html_page.py.
+// doubles; paths thinned for size are said to be, and the large sample's are
+// not thinned. The page in a real browser: tests/cli/check_html_page.py.
 
 #include "report/html_report.hpp"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <regex>
 #include <string>
@@ -402,6 +404,85 @@ TEST(StateDump, EveryAcceptedStepReadsBackToTheSameDoubles) {
   EXPECT_NE(odd.find(",nan,"), std::string::npos);
   EXPECT_NE(odd.find(",inf,"), std::string::npos);
   EXPECT_NE(odd.find(",-inf,"), std::string::npos);
+}
+
+// The note of what thinned paths left out, as it reads.
+std::string left_out_note(const vestra::trajectory::PathTotals& t) {
+  return std::to_string(t.left_out()) + " of the " + std::to_string(t.states) +
+         " states of the integration left out for size; those kept are evenly spaced along each ship's flights, "
+         "with every flight's first and last state";
+}
+
+TEST(HtmlReport, PathsThinnedForSizeSaySoOnThePageInThePlotAndInEachShipsStates) {
+  const rf::GeneratedSample& fleet = rf::fleet_sample();
+  const Document d = vestra::report::examine(
+      vestra::report::load_catalogue(fleet.catalogue().string()), fleet.solution().string(), Mode::kAll);
+  ASSERT_EQ(d.report.ships.size(), 3u);
+  const std::vector<vestra::trajectory::ArcPath> whole = vestra::trajectory::arc_paths(d.report.ships);
+  const std::vector<vestra::trajectory::ArcPath> thinned =
+      vestra::trajectory::arc_paths(d.report.ships, vestra::trajectory::PathLimits{300, 500});
+  const auto totals = vestra::trajectory::path_totals(thinned);
+  ASSERT_GT(totals.left_out(), 0u);
+  const std::string note = markup::escape(left_out_note(totals));
+
+  const std::string page = vestra::report::html_report(d, thinned);
+  EXPECT_NE(page.find("<p class=\"note left-out\">" + note + ".</p>"), std::string::npos);
+  EXPECT_NE(between(page, "<svg", "</svg>").find("class=\"left-out\""), std::string::npos) << "the plot on the page";
+  // The plot's note on two lines, cut after the count.
+  const std::string plot = vestra::report::trajectory_plot(d, thinned);
+  const std::size_t cut = note.find("; ");
+  EXPECT_NE(plot.find("\">" + note.substr(0, cut + 1) + "</tspan><tspan "), std::string::npos);
+  EXPECT_NE(plot.find("\">" + note.substr(cut + 2) + ".</tspan></text>"), std::string::npos);
+  const std::string whole_page = vestra::report::html_report(d, whole);
+  EXPECT_EQ(whole_page.find("left out for size"), std::string::npos);
+  EXPECT_EQ(whole_page.find("left-out"), std::string::npos);
+
+  // Each ship's file: its rows, then what it left out as a comment line.
+  const std::vector<vestra::report::DumpFile> files = vestra::report::state_dump(thinned);
+  ASSERT_EQ(files.size(), 3u);
+  for (const vestra::report::DumpFile& f : files) {
+    SCOPED_TRACE(f.name);
+    std::vector<vestra::trajectory::ArcPath> mine;
+    std::copy_if(thinned.begin(), thinned.end(), std::back_inserter(mine),
+                 [&](const vestra::trajectory::ArcPath& p) { return p.ship == f.ship; });
+    const auto ship = vestra::trajectory::path_totals(mine);
+    ASSERT_GT(ship.left_out(), 0u);
+    const std::vector<std::string> lines = rf::split_lines(f.text);
+    ASSERT_EQ(lines.size(), ship.kept + 3) << "the header, the rows, the comment and the final line break";
+    EXPECT_EQ(lines[lines.size() - 2], "# " + left_out_note(ship));
+    for (std::size_t k = 1; k + 2 < lines.size(); ++k) ASSERT_EQ(count(lines[k], ","), 9u) << lines[k];
+  }
+  for (const vestra::report::DumpFile& f : vestra::report::state_dump(whole)) {
+    EXPECT_EQ(f.text.find('#'), std::string::npos) << f.name;
+  }
+}
+
+// The full-size sample is far within the limits: its page is the page of
+// every accepted step.
+TEST(HtmlReport, TheLargeSamplesPathsAreNotThinned) {
+  const rf::GeneratedSample& large = rf::sample({"--scenario", "large"});
+  const Document d = vestra::report::examine(
+      vestra::report::load_catalogue(large.catalogue().string()), large.solution().string(), Mode::kAll);
+  ASSERT_EQ(d.report.ships.size(), 36u);
+  const std::vector<vestra::trajectory::ArcPath> paths = vestra::trajectory::arc_paths(d.report.ships);
+  const std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+  const std::vector<vestra::trajectory::ArcPath> every =
+      vestra::trajectory::arc_paths(d.report.ships, vestra::trajectory::PathLimits{no_limit, no_limit});
+  const auto totals = vestra::trajectory::path_totals(paths);
+  EXPECT_EQ(totals.left_out(), 0u);
+  EXPECT_EQ(totals.kept, vestra::trajectory::path_totals(every).kept);
+  std::size_t most = 0;
+  for (const ShipClass& ship : d.report.ships) {
+    std::size_t n = 0;
+    for (const auto& p : paths) n += p.ship == ship.id ? p.points.size() : 0;
+    most = std::max(most, n);
+  }
+  EXPECT_LT(5 * most, vestra::trajectory::kPathStatesPerShip) << "well within the limit of a ship";
+  EXPECT_LT(3 * totals.kept, vestra::trajectory::kPathStatesInAll) << "well within the limit of all";
+  const std::string page = vestra::report::html_report(d, paths);
+  EXPECT_EQ(page, vestra::report::html_report(d, every));
+  EXPECT_EQ(page.find("left out for size"), std::string::npos);
+  EXPECT_NE(page.find(std::to_string(totals.states) + " states at its accepted steps"), std::string::npos);
 }
 
 }  // namespace
