@@ -59,6 +59,8 @@ struct EventLine {
 struct BlankRun {
   int line;
   int blanks;
+
+  bool operator==(const BlankRun&) const = default;
 };
 
 // Positions (into the event lines) of the lines of one kind.
