@@ -4,7 +4,6 @@
 // lines of the file here, once they ran.
 
 #include <span>
-#include <vector>
 
 #include "core/verify.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "input/decimal_scan.hpp"
