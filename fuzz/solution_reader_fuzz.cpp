@@ -260,8 +260,8 @@ void check_pieces(std::string_view text) {
             "the same event lines in pieces");
   }
   require(a.launch == b.launch && a.venus == b.venus && a.earth == b.earth && a.mars == b.mars &&
-              a.rendezvous == b.rendezvous && a.ship_starts == b.ship_starts && a.lines_read == b.lines_read &&
-              a.complete == b.complete,
+              a.rendezvous == b.rendezvous && a.ship_starts == b.ship_starts && a.blank_runs == b.blank_runs &&
+              a.lines_read == b.lines_read && a.complete == b.complete,
           "the same lists of events and ships in pieces");
 }
 

@@ -8,11 +8,17 @@
 //   of every finding starts with its code;
 // - the counts of what was left out add up;
 // - the JSON document of each mode parses and follows the published schema,
-//   and its verdict is the verifier's message.
+//   and its verdict is the verifier's message;
+// - blank lines put among the lines change nothing in every-violation mode but
+//   their own findings: the findings and checks are those without them, each
+//   naming the lines that hold what the lines it named without them hold.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -21,6 +27,7 @@
 #include "fuzz_support.hpp"
 #include "report/document.hpp"
 #include "report/json_report.hpp"
+#include "report/locate.hpp"
 #include "report/message_text.hpp"
 #include "schema_check.hpp"
 
@@ -79,6 +86,82 @@ nlohmann::json document_of(const vestra::report::Document& document) {
   return doc;
 }
 
+// Everything of a check but its lines.
+std::string without_lines(const Finding& f) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%d %d %d %a %a %a %d %d", static_cast<int>(f.id), f.ship, f.passed ? 1 : 0,
+                f.measured, f.limit, f.printed, static_cast<int>(f.unit), static_cast<int>(f.bound));
+  return buf;
+}
+
+// The text with one to three blank lines put before lines picked from its
+// bytes, and where each line of the text went.
+struct Blanked {
+  std::string text;
+  std::vector<long long> line_of;    // 0-based, per line of the text
+  std::vector<long long> blank;      // 1-based lines of the blank lines put in
+};
+
+Blanked with_blank_lines(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', p + 1)) starts.push_back(p + 1);
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  std::vector<int> before(starts.size(), 0);
+  const int count = 1 + static_cast<int>(h % 3);
+  for (int n = 0; n < count; ++n) ++before[(h >> (8 + 16 * n)) % starts.size()];
+  Blanked b;
+  b.text.reserve(text.size() + 8);
+  long long line = 0;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    for (int n = 0; n < before[k]; ++n) {
+      b.text += (h >> (4 + n)) % 2 ? "\n" : " \n";
+      b.blank.push_back(++line);
+    }
+    b.line_of.push_back(line++);
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    b.text.append(text.substr(starts[k], end - starts[k]));
+  }
+  return b;
+}
+
+void require_moved(const Blanked& b, const vestra::Report& plain, const std::vector<Finding>& without,
+                   const vestra::Report& blanked, const std::vector<Finding>& with) {
+  const vestra::report::Locator at_plain(plain);
+  const vestra::report::Locator at_blanked(blanked);
+  std::size_t k = 0;
+  for (const Finding& q : with) {
+    if (q.id == vestra::msg::Id::ErrorA09_empty &&
+        std::find(b.blank.begin(), b.blank.end(), q.line) != b.blank.end()) {
+      continue;
+    }
+    require(k < without.size(), "blank lines add no finding but their own");
+    const Finding& p = without[k++];
+    require(without_lines(q) == without_lines(p), "blank lines change no finding");
+    std::vector<long long> lines = at_plain.lines_of(p);
+    for (long long& l : lines) {
+      if (l > 0 && static_cast<std::size_t>(l) <= b.line_of.size()) l = b.line_of[static_cast<std::size_t>(l - 1)] + 1;
+    }
+    require(at_blanked.lines_of(q) == lines, "a finding names the line that holds what it named");
+    if (lines.empty()) require(q.line == p.line && q.line2 == p.line2, "a count stays as it is");
+  }
+  require(k == without.size(), "blank lines take no finding away");
+}
+
+// Every-violation mode on the text with blank lines put in.
+void check_blank_lines(std::string_view text, const vestra::Report& all) {
+  if (text.empty() || all.findings_left_out != 0 || all.checks_left_out != 0) return;
+  const Blanked b = with_blank_lines(text);
+  vestra::VerifyOptions options;
+  options.mode = vestra::Mode::kAll;
+  const vestra::Report blanked = vestra::verify(catalogue().catalogue, vestra::Solution::from_text(b.text), options);
+  if (blanked.findings_left_out != 0 || blanked.checks_left_out != 0) return;
+  require_moved(b, all, all.findings, blanked, blanked.findings);
+  require_moved(b, all, all.checks, blanked, blanked.checks);
+  require(blanked.skipped.size() == all.skipped.size(), "blank lines skip nothing more");
+  require(blanked.ships.size() == all.ships.size(), "blank lines leave the ships as they are");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,5 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(all.checks_left_out != 0 || failing_checks <= all.findings.size() + all.findings_left_out,
           "every failing check is a finding");
+  check_blank_lines(text, all);
   return 0;
 }

@@ -96,7 +96,10 @@ void move_finding(Finding& f, long long offset, int shift) {
 
 std::vector<ShipLines> ship_lines(std::string_view text) {
   const Solution solution = Solution::from_text(text);
-  const std::vector<int>& starts = solution.file().ship_starts;
+  const input::SolutionFile& file = solution.file();
+  std::vector<long long> starts;
+  starts.reserve(file.ship_starts.size());
+  for (const int start : file.ship_starts) starts.push_back(file.file_line(start));
   const std::vector<std::size_t> bytes = line_starts(text);
   const long long count = static_cast<long long>(bytes.size());
   std::vector<ShipLines> out;

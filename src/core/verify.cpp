@@ -1,11 +1,13 @@
 #include "core/verify.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "checks/constants.hpp"
 #include "checks/events.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
+#include "core/file_lines.hpp"
 #include "trajectory/reintegration.hpp"
 
 namespace vestra {
@@ -52,13 +54,28 @@ void gather_mining(const input::SolutionFile& file, const checks::VisitedAsteroi
   }
 }
 
-void finish(Recorder& recorder, Report& report) {
+// Where the checks after reading begin: what they recorded indexes the lines
+// as if the blank lines were not there.
+struct AfterReading {
+  const input::SolutionFile& file;
+  std::size_t findings = 0;
+  std::size_t checks = 0;
+};
+
+void finish(Recorder& recorder, Report& report, const AfterReading& after) {
   report.valid = recorder.failures() == 0 && recorder.skipped().empty();
   report.findings_left_out = recorder.findings_left_out();
   report.checks_left_out = recorder.checks_left_out();
   report.findings = recorder.take_findings();
   report.checks = recorder.take_checks();
   report.skipped = recorder.take_skipped();
+  const auto later = [](std::vector<Finding>& all, std::size_t from) {
+    return std::span<Finding>(all).subspan(std::min(from, all.size()));
+  };
+  to_file_lines(after.file, later(report.findings, after.findings));
+  to_file_lines(after.file, later(report.checks, after.checks));
+  to_file_lines(after.file, report.ships);
+  to_file_lines(after.file, report.mining);
 }
 
 Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
@@ -72,14 +89,16 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   }
   if (!recorder.stopped()) recorder.add_left_out(solution.reading_left_out());
   const input::SolutionFile& file = solution.file();
+  const AfterReading after{file, recorder.findings().size(), recorder.checks().size()};
   if (recorder.stopped()) {
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
-  // Every violation: blank lines (a final line break, most often) leave the
-  // other lines as they are, so the checks after reading go on without them;
-  // any other line that failed, or a reading that stopped early, leaves the
-  // file's structure unknown.
+  // Every violation: blank lines (a final line break, most often) hold
+  // nothing, so the checks after reading go on as if they were not there and
+  // their findings are given the file's lines at the end; any other line that
+  // failed, or a reading that stopped early, leaves the file's structure
+  // unknown.
   const bool only_blank_lines =
       solution.opened() && solution.reading_left_out() == 0 &&
       std::all_of(solution.reading().begin(), solution.reading().end(),
@@ -89,18 +108,18 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
                   });
   if (!solution.opened() || (!file.complete && !only_blank_lines)) {
     recorder.skip("every check after reading", "the solution file has lines that failed their checks");
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
   if (!input::check_structure(file, recorder)) {
     if (!recorder.stopped()) recorder.skip("every check after the structure", "the file's structure is broken");
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
   std::vector<ShipClass>& ships = report.ships;
   input::build_ships(file, ships, recorder);
   if (recorder.stopped()) {
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
 
@@ -112,7 +131,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   }
   recorder.set_ship(0);
   if (recorder.stopped()) {
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
 
@@ -122,7 +141,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   const bool mined = checks::mining_bookkeeping(ships, visited, score.collections, recorder);
   gather_mining(file, visited, score.collections, report.mining);
   if (!mined) {
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
 
@@ -132,7 +151,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   arcs.side_by_side = options.side_by_side;
   arcs.threads = options.threads;
   if (!trajectory::reintegrate(ships, arcs, recorder)) {
-    finish(recorder, report);
+    finish(recorder, report, after);
     return report;
   }
 
@@ -143,7 +162,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   score.max_ships = checks::max_mining_ships(score.mass_kg, score.ships);
   report.scored = true;
   checks::fleet_rule(score.ships, score.mass_kg, recorder);
-  finish(recorder, report);
+  finish(recorder, report, after);
   return report;
 }
 

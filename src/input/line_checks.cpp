@@ -1,8 +1,10 @@
 // Reading the solution file line by line, with the checks of each line.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "input/decimal_scan.hpp"
@@ -108,6 +110,20 @@ class LineChecks {
   }
   bool ok() const { return ok_; }
 
+  // A blank line: its finding, and the lines after it indexed as if it were
+  // not there.
+  bool blank(std::int64_t index) {
+    const int line = static_cast<int>(index - blanks_);
+    ++blanks_;
+    std::vector<BlankRun>& runs = file_.blank_runs;
+    if (!runs.empty() && runs.back().line == line) {
+      runs.back().blanks = blanks_;
+    } else {
+      runs.push_back(BlankRun{line, blanks_});
+    }
+    return fail(Id::ErrorA09_empty, index);
+  }
+
   // The ship ID of the first line that reached the ship check from
   // kShipNotYetKnown (0 when none did), and the ship of the last line.
   std::int64_t first_ship() const { return first_ship_; }
@@ -122,6 +138,7 @@ class LineChecks {
   bool converted(std::int64_t index, int n, int event_id, std::int64_t ship, const double* v);
 
   int current_ship_ = 0;
+  int blanks_ = 0;  // blank lines so far
   std::int64_t first_ship_ = 0;
   std::string_view fields_[kEventLineFields];  // the current line's fields, one array for every line
 };
@@ -135,7 +152,7 @@ bool LineChecks::line(std::string_view text, std::int64_t index, std::int64_t ma
     if (n != 0) return converted(index, n, event_id, ship, v);
   }
   const std::string_view trimmed = trim_view(text);
-  if (trimmed.empty()) return fail(Id::ErrorA09_empty, index);
+  if (trimmed.empty()) return blank(index);
   if (text.size() < kMinLineBytes) return fail(Id::ErrorA09_count, index);
   std::string_view* const f = fields_;
   // A NUL byte lies inside the trimmed text (it is not whitespace).
@@ -173,7 +190,7 @@ bool LineChecks::converted(std::int64_t index, int n, int event_id, std::int64_t
   for (std::size_t j = 0; j < count; ++j) finite = finite && std::isfinite(v[j]);
   if (!finite) return fail(Id::ErrorA24, index);
 
-  const int line = static_cast<int>(index);
+  const int line = static_cast<int>(index - blanks_);
   if (new_ship) file_.ship_starts.push_back(line);
   if (n == kEventLineFields) {
     const auto position = static_cast<std::uint32_t>(file_.events.size());
@@ -206,6 +223,12 @@ StateStruct SolutionFile::state_of(const EventLine& e) const {
   s.v[2] = v[6];
   s.mass = v[7];
   return s;
+}
+
+long long SolutionFile::file_line(long long line) const {
+  const auto after = std::upper_bound(blank_runs.begin(), blank_runs.end(), line,
+                                      [](long long l, const BlankRun& run) { return l < run.line; });
+  return after == blank_runs.begin() ? line : line + std::prev(after)->blanks;
 }
 
 namespace {

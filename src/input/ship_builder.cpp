@@ -58,23 +58,25 @@ bool build_ship(const SolutionFile& file, std::size_t first, std::size_t end, in
       if (!groups.earth_event(a, b, ship.dm_groups, r)) return false;
     }
 
-    const int gap = a.line - previous.line;
-    if (gap >= 2 && gap <= kMinThrustLines) {
+    // The thrust lines of the arc are the lines stored between the two
+    // events: their values follow the preceding event's.
+    static_assert(kThrustValues == ThrustLines::kValuesPerLine);
+    const std::size_t stored = (events[j].values - previous_values - kEventValues) / kThrustValues;
+    const int count = static_cast<int>(stored);
+    if (count >= 1 && count < kMinThrustLines) {
       // The line printed is the 0-based index of the preceding event's line.
-      Finding f = Recorder::bounded(Id::ErrorA03_count, previous.line, gap - 1, kMinThrustLines, Unit::kCount,
+      Finding f = Recorder::bounded(Id::ErrorA03_count, previous.line, count, kMinThrustLines, Unit::kCount,
                                     Bound::kAtLeast, false);
       if (!r.record(f)) return false;
     } else {
       BurningArc arc;
       arc.state_start = previous;
       arc.state_end = a;
-      if (gap > kMinThrustLines) {
-        // The thrust lines' values follow the preceding event's; the arc views them.
-        static_assert(kThrustValues == ThrustLines::kValuesPerLine);
-        const std::size_t lines = static_cast<std::size_t>(gap - 1);
-        arc.thrust_lines = ThrustLines(file.values, file.values->data() + previous_values + kEventValues, lines);
+      if (count >= kMinThrustLines) {
+        // The arc views the values.
+        arc.thrust_lines = ThrustLines(file.values, file.values->data() + previous_values + kEventValues, stored);
         arc.first_thrust_line = previous.line + 1;
-        arc.last_thrust_line = a.line - 1;
+        arc.last_thrust_line = previous.line + count;
       }
       ship.arcs.push_back(std::move(arc));
     }

@@ -43,10 +43,24 @@ struct ReaderLimits {
 inline constexpr std::size_t kEventValues = 8;
 inline constexpr std::size_t kThrustValues = 4;
 
+// Line indices. A blank line fails its check and holds no values; the lines
+// after it are indexed as if the file did not hold it, so that every check
+// after reading sees the same lines, with or without blank lines among them
+// (every-violation mode goes on past blank lines). file_line gives a line's
+// index in the file.
 struct EventLine {
-  int line;            // line index
+  int line;            // line index, blank lines left out
   int id;              // event ID
   std::size_t values;  // offset of its values
+};
+
+// A run of blank lines before the line of index `line` (blank lines left out):
+// `blanks` is every blank line before that line, this run's included.
+struct BlankRun {
+  int line;
+  int blanks;
+
+  bool operator==(const BlankRun&) const = default;
 };
 
 // Positions (into the event lines) of the lines of one kind.
@@ -63,11 +77,15 @@ struct SolutionFile {
   std::vector<EventLine> events;
   KindList launch, venus, earth, mars, rendezvous;
   std::vector<int> ship_starts;  // line index of each ship's first line
-  std::int64_t lines_read = 0;
+  std::vector<BlankRun> blank_runs;  // by line; empty when no line is blank
+  std::int64_t lines_read = 0;       // in the file, blank lines included
   bool complete = false;  // every line was read and passed its checks
 
   int num_ships() const { return static_cast<int>(ship_starts.size()); }
   StateStruct state_of(const EventLine& e) const;
+  // The index in the file of the line of index line (blank lines left out);
+  // the same index when no blank line comes before it.
+  long long file_line(long long line) const;
 };
 
 // Reads every line of source into file. A line that fails a check records its

@@ -111,7 +111,9 @@ class ThrustLines {
 struct BurningArc {
   StateStruct state_start;  // second line of the preceding event
   StateStruct state_end;    // first line of the following event
-  ThrustLines thrust_lines;  // the lines between them, file lines first_thrust_line .. last_thrust_line
+  // The lines between them, file lines first_thrust_line .. last_thrust_line
+  // (blank lines among them hold no values and are not counted).
+  ThrustLines thrust_lines;
   int first_thrust_line = -1;
   int last_thrust_line = -1;
 };

@@ -1,5 +1,6 @@
 #include "trajectory/thrust_arc.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -77,7 +78,8 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
   const ThrustLines& lines = arc.thrust_lines;
   if (lines.empty()) return std::nullopt;
   const int first = arc.first_thrust_line;
-  const int last = arc.last_thrust_line;
+  // Blank lines among an arc's lines hold no values: no further than its values.
+  const int last = std::min(arc.last_thrust_line, first + static_cast<int>(lines.size()) - 1);
   if (first >= last) return std::nullopt;
 
   // The current line j of the record lies on file line index f = first + j.

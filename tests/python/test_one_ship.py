@@ -116,3 +116,31 @@ def test_a_ship_id_is_renumbered_as_the_reader_reads_it(writing, samples, catalo
     for ship in (1, 2, 3):
         alone = vestra.verify_ship(text.encode(), catalogues["fleet"], ship)
         assert alone.valid, alone.verdict.message
+
+
+def test_blank_lines_leave_every_ship_and_check_at_its_lines_of_the_file(samples, catalogues):
+    lines = samples["fleet"].lines
+    second = first_line_of(lines, 2)
+    before = {3, second, second + 4}  # a blank line before each of these lines
+    blanked, line_of = [], []  # line_of: the 1-based line in blanked of each line
+    for k, line in enumerate(lines):
+        if k in before:
+            blanked.append("")
+        blanked.append(line)
+        line_of.append(len(blanked))
+    plain = vestra.Solution.from_text("\n".join(lines))
+    solution = vestra.Solution.from_text("\n".join(blanked))
+    for ship in (1, 2, 3):
+        assert solution.ship_lines(ship)[0] == line_of[plain.ship_lines(ship)[0] - 1]
+
+    def checks(report, moved):
+        return [(c["code"], c["measured"], [line_of[l - 1] if moved else l for l in c["lines"]])
+                for c in report.to_dict()["checks"] if c["code"] != "ErrorA09"]
+
+    alone = vestra.verify_ship(solution, catalogues["fleet"], 2)
+    assert [f.code for f in alone.findings] == ["ErrorA09"]
+    assert alone.findings[0].lines == (second + 7,)
+    assert checks(alone, False) == checks(vestra.verify_ship(plain, catalogues["fleet"], 2), True)
+    whole = vestra.verify(solution, catalogues["fleet"])
+    assert whole.to_dict() == vestra.verify(solution, catalogues["fleet"]).to_dict()
+    assert checks(whole, False) == checks(vestra.verify(plain, catalogues["fleet"]), True)
