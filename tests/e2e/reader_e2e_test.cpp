@@ -188,13 +188,23 @@ TEST(ReaderE2E, MissingSolutionFileIsErrorA01WithStatus1) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(ReaderE2E, AnEndlessSolutionFileEndsAtItsFirstLine) {
-  SolutionDir dir("");
-  std::filesystem::remove(dir / "Result.txt");
-  std::filesystem::create_symlink("/dev/zero", dir / "Result.txt");
-  const auto r = dir.run();
-  EXPECT_EQ(r.out, count(1));
-  EXPECT_EQ(r.status, 0);
+// A device, a FIFO or a folder in place of the solution file is one that
+// cannot be opened: not read, never waited for.
+TEST(ReaderE2E, ASolutionThatIsNotARegularFileIsErrorA01) {
+  for (const char* kind : {"device", "fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    SolutionDir dir("");
+    const auto file = dir / "Result.txt";
+    std::filesystem::remove(file);
+    if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/zero", file);
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    }
+    if (std::string(kind) == "folder") std::filesystem::create_directory(file);
+    const auto r = dir.run();
+    EXPECT_EQ(r.out, "ErrorA01. File Open Error: Cannot find the solution file.\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 // The catalogue's failures come before anything of the solution file: the
