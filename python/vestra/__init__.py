@@ -170,8 +170,7 @@ class Catalogue:
         malformed, :class:`TypeError` when ``path`` is not a path.
         """
         name = _fspath(path, "the catalogue")
-        with open(name, "rb"):
-            pass  # the operating system's reason when it cannot be read
+        _vestra._check_input(name)  # why it cannot be read: missing, a folder, not a regular file, ...
         handle = _vestra._load_catalogue(name)
         if not handle.loaded:
             if handle.error_missing:
@@ -266,8 +265,12 @@ class Solution:
         ``source`` is a path, a folder (its ``Result.txt``, as vestra-report
         reads a folder) or a file object open for reading, best in binary mode
         (a text-mode file gives its text as read, line ends translated; its
-        ``name`` names the solution). Raises :class:`OSError` (:class:`FileNotFoundError`,
-        :class:`PermissionError`, ...) when the file cannot be read,
+        ``name`` names the solution). Only a regular file is read, once, and
+        at most 1 GiB of it; a folder's ``Result.txt`` must lie inside the
+        folder once links are followed. Raises :class:`OSError`
+        (:class:`FileNotFoundError`, :class:`PermissionError`,
+        :class:`IsADirectoryError`, ...) when the file cannot be read, is not
+        a regular file (a FIFO, a device), is too large or leads out of its folder,
         :class:`ValueError` for a closed file, :class:`TypeError` for anything
         else. An empty or malformed file is read: its verification says what
         is wrong with it.
@@ -286,11 +289,10 @@ class Solution:
         if isinstance(source, (bytes, bytearray, memoryview)):
             raise TypeError("Solution.load takes a path or an open file; give the text of a file to Solution.from_text")
         name = _fspath(source, "the solution")
+        folder = ""
         if os.path.isdir(name):
-            name = os.path.join(name, SOLUTION_FILE_NAME)
-        with open(name, "rb") as f:
-            data = f.read()
-        return cls._make(data, name)
+            folder, name = name, os.path.join(name, SOLUTION_FILE_NAME)
+        return cls._make(_vestra._read_solution(name, folder), name)
 
     @classmethod
     def from_text(cls, text: Union[str, bytes], name: str = "<text>") -> "Solution":
