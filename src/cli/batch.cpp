@@ -1,5 +1,6 @@
 #include "cli/batch.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,10 @@ struct Output {
 
 // An output file written beside its place under a temporary name and renamed
 // into place once it is whole: the file already there is never truncated, a
-// run that fails leaves it as it was, and a reader never sees half a file.
+// run that fails leaves it as it was, and a reader never sees half a file. A
+// link to a regular file is written through: the file it leads to is the one
+// replaced. What is not a regular file (a FIFO, /dev/null, /dev/stdout) is
+// written to as it is, since it cannot be replaced.
 class OutputFile {
  public:
   explicit OutputFile(std::string path) : path_(std::move(path)) {}
@@ -52,15 +56,35 @@ class OutputFile {
 
   const std::string& path() const { return path_; }
 
-  // Creates the temporary file; false when it cannot.
+  // Creates the temporary file (mode: that of a new file, or of the file it
+  // replaces); false when it cannot.
   bool open(mode_t mode) {
     namespace fs = std::filesystem;
-    const fs::path target(path_);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string name = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::error_code ec;
+    const fs::file_status status = fs::status(path_, ec);
+    const bool special = path_.rfind("/dev/", 0) == 0 || path_.rfind("/proc/", 0) == 0;
+    if (!ec && fs::exists(status) && (special || !fs::is_regular_file(status))) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return false;
+      if ((file_ = ::fdopen(fd, "wb")) == nullptr) {
+        ::close(fd);
+        return false;
+      }
+      ok_ = true;
+      return true;
+    }
+    fs::path place(path_);
+    if (!ec && fs::is_regular_file(status)) {
+      place = fs::canonical(path_, ec);
+      if (ec) return false;
+      mode = static_cast<mode_t>(status.permissions()) & 07777;
+    }
+    const fs::path dir = place.has_parent_path() ? place.parent_path() : fs::path(".");
+    std::string name = (dir / ("." + place.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
     temp_ = name;
+    place_ = place.string();
     if (::fchmod(fd, mode) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
       ::close(fd);
       discard();
@@ -78,7 +102,8 @@ class OutputFile {
   bool commit() {
     if (file_ == nullptr) return false;
     ok_ = std::fclose(std::exchange(file_, nullptr)) == 0 && ok_;
-    if (ok_ && std::rename(temp_.c_str(), path_.c_str()) == 0) {
+    if (ok_ && temp_.empty()) return true;  // written as it is
+    if (ok_ && std::rename(temp_.c_str(), place_.c_str()) == 0) {
       temp_.clear();
       return true;
     }
@@ -96,6 +121,7 @@ class OutputFile {
 
  private:
   std::string path_;
+  std::string place_;  // where the temporary file is renamed to
   std::string temp_;
   std::FILE* file_ = nullptr;
   bool ok_ = false;
@@ -176,6 +202,10 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
     for (const auto& [what, input] : inputs) {
       if (same_file(path, input)) return option + " " + path + " is " + what + " " + input + ": an output never replaces an input";
     }
+    // Several outputs may go to one device (/dev/null): only a file is replaced.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) continue;
     for (std::size_t j = 0; j < k; ++j) {
       if (same_file(path, outputs[j].second)) {
         return option + " " + path + " and " + outputs[j].first + " " + outputs[j].second + " are one file";

@@ -258,7 +258,26 @@ TEST(HostilePaths, ARunThatFailsLeavesTheOldOutputs) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "an output gets the mode of any new file";
 }
 
-// One path given many times while another process keeps replacing the file
+// An output that is a link to a file is written through (the link stays, the
+// file it leads to is replaced and keeps its mode); a device is written to as
+// it is, by several outputs at once.
+TEST(HostilePaths, OutputsThroughLinksAndOntoDevices) {
+  TempDir root;
+  const fs::path dir = submission(root, "s", rf::mining_sample().text);
+  fs::create_directories(root / "pages");
+  write_file(root / "pages" / "latest.html", "an earlier page");
+  ASSERT_EQ(chmod((root / "pages" / "latest.html").c_str(), 0640), 0);
+  fs::create_symlink("../pages/latest.html", dir / "page.html");
+  const ProgramRun r = report_within(dir, {"-q", "--html", "page.html", "--plot", "/dev/null", "--json=/dev/null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "page.html"));
+  EXPECT_EQ(read_file(root / "pages" / "latest.html").rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(fs::status(root / "pages" / "latest.html").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "pages"), fs::directory_iterator()), 1) << "no temporary file";
+}
+
+// One path given many times while the test keeps replacing the file
 // between two versions that fail at different lines: every document's verdict
 // and its hints are of the same version.
 TEST(HostilePaths, TheVerdictAndTheHintsAreOfOneReading) {
