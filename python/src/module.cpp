@@ -12,6 +12,7 @@
 #include <pybind11/stl.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/regular_file.hpp"
 #include "one_ship.hpp"
 #include "report/document.hpp"
 #include "report/json_report.hpp"
@@ -49,6 +51,47 @@ CatalogueHandle load_catalogue(const std::string& path) {
     *loaded = report::load_catalogue(path);
   }
   return CatalogueHandle{std::move(loaded)};
+}
+
+// ---- the files read ----
+
+// The most of a solution file read into memory: far above any fleet the
+// problem allows (a hundred ships of full-length flights take about 40 MB).
+constexpr std::size_t kMaxSolutionBytes = std::size_t{1} << 30;
+
+// OSError(errno, reason, path), which Python makes FileNotFoundError,
+// IsADirectoryError, PermissionError, ... by the errno.
+[[noreturn]] void raise_unread(const std::string& path, input::InputFailure why, int error_number) {
+  const bool own = why == input::InputFailure::kNotRegular || why == input::InputFailure::kOutsideFolder ||
+                   why == input::InputFailure::kReadFailed;
+  const std::string reason = own ? input::failure_text(why) : std::strerror(error_number);
+  PyErr_SetObject(PyExc_OSError, py::make_tuple(error_number, reason, path).ptr());
+  throw py::error_already_set();
+}
+
+// The bytes of the solution file at path, read once; only a regular file is
+// read, never waited for, and bounded. folder, when not empty, is the folder
+// it was found in: a file outside it (a link that leads out) is not read.
+py::bytes read_solution(const std::string& path, const std::string& folder) {
+  std::string text;
+  int error_number = 0;
+  input::InputFailure why;
+  {
+    py::gil_scoped_release unlocked;
+    why = input::read_regular_file(path, kMaxSolutionBytes, text, error_number, folder);
+  }
+  if (why != input::InputFailure::kNone) raise_unread(path, why, error_number);
+  return py::bytes(text);
+}
+
+// Raises the OSError of an input file that is not read (see read_solution).
+void check_input(const std::string& path) {
+  input::InputFile file;
+  {
+    py::gil_scoped_release unlocked;
+    file = input::InputFile::open(path);
+  }
+  if (!file.is_open()) raise_unread(path, file.failure(), file.error_number());
 }
 
 // ---- one document ----
@@ -258,6 +301,10 @@ PYBIND11_MODULE(_vestra, m) {
       .def_property_readonly("error_message",
                              [](const CatalogueHandle& c) { return vestra::report::message_text(c.get().error); });
 
+  m.def("_read_solution", &read_solution, py::arg("path"), py::arg("folder"),
+        "The bytes of a regular file, read once; OSError for anything else, or one outside folder.");
+  m.def("_check_input", &check_input, py::arg("path"),
+        "Raises the OSError of a file that is not read: missing, not a regular file, ...");
   m.def("_load_catalogue", &load_catalogue, py::arg("path"),
         "Loads the catalogue file at path; the result says whether it was loaded and why not.");
 

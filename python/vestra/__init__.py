@@ -28,7 +28,7 @@ import json
 import math
 import operator
 import os
-from typing import Any, BinaryIO, Literal, Optional, TextIO, Tuple, Union
+from typing import Any, BinaryIO, Callable, Literal, Optional, TextIO, Tuple, TypeVar, Union
 
 from . import _vestra
 
@@ -115,11 +115,14 @@ def _text_not_path(name: str, what: str, instead: str) -> None:
         raise ValueError(f"{what} given as a str is the text of a file, not a path (it holds a line break): {instead}")
 
 
-def _open_path(name: str, what: str, instead: str) -> BinaryIO:
-    """open(name, "rb"), where a name too long to be a path is a file's text given as one."""
+_T = TypeVar("_T")
+
+
+def _read_path(name: str, what: str, instead: str, read: Callable[[str], _T]) -> _T:
+    """read(name), where a name too long to be a path is a file's text given as one."""
     _text_not_path(name, what, instead)
     try:
-        return open(name, "rb")
+        return read(name)
     except OSError as e:
         if e.errno != errno.ENAMETOOLONG:
             raise
@@ -199,8 +202,8 @@ class Catalogue:
         malformed, :class:`TypeError` when ``path`` is not a path.
         """
         name = _fspath(path, "the catalogue")
-        with _open_path(name, "the catalogue", _CATALOGUE_TEXT):
-            pass  # the operating system's reason when it cannot be read
+        # Why it cannot be read: missing, a folder, not a regular file, ...
+        _read_path(name, "the catalogue", _CATALOGUE_TEXT, _vestra._check_input)
         handle = _vestra._load_catalogue(name)
         if not handle.loaded:
             if handle.error_missing:
@@ -295,8 +298,12 @@ class Solution:
         ``source`` is a path, a folder (its ``Result.txt``, as vestra-report
         reads a folder) or a file object open for reading, best in binary mode
         (a text-mode file gives its text as read, line ends translated; its
-        ``name`` names the solution). Raises :class:`OSError` (:class:`FileNotFoundError`,
-        :class:`PermissionError`, ...) when the file cannot be read,
+        ``name`` names the solution). Only a regular file is read, once, and
+        at most 1 GiB of it; a folder's ``Result.txt`` must lie inside the
+        folder once links are followed. Raises :class:`OSError`
+        (:class:`FileNotFoundError`, :class:`PermissionError`,
+        :class:`IsADirectoryError`, ...) when the file cannot be read, is not
+        a regular file (a FIFO, a device), is too large or leads out of its folder,
         :class:`ValueError` for a closed file and for a str that is the text
         of a file rather than a path (it holds a line break, or is too long to
         be a path: :meth:`from_text` takes the text), :class:`TypeError` for
@@ -318,10 +325,10 @@ class Solution:
             raise TypeError("Solution.load takes a path or an open file; give the text of a file to Solution.from_text")
         name = _fspath(source, "the solution")
         _text_not_path(name, "the solution", _SOLUTION_TEXT)
+        folder = ""
         if os.path.isdir(name):
-            name = os.path.join(name, SOLUTION_FILE_NAME)
-        with _open_path(name, "the solution", _SOLUTION_TEXT) as f:
-            data = f.read()
+            folder, name = name, os.path.join(name, SOLUTION_FILE_NAME)
+        data = _read_path(name, "the solution", _SOLUTION_TEXT, lambda n: _vestra._read_solution(n, folder))
         return cls._make(data, name)
 
     @classmethod

@@ -10,9 +10,16 @@
 
 namespace vestra::cli {
 
+// A solution file to verify, and the folder it was found in when a folder was
+// given: the file must then lie inside that folder.
+struct SolutionArgument {
+  std::string path;
+  std::string folder;  // empty when the file itself was given
+};
+
 // The solution files of the arguments: a folder means the Result.txt inside
 // it; no argument means Result.txt of the working folder.
-std::vector<std::string> solution_files(const std::vector<std::string>& arguments);
+std::vector<SolutionArgument> solution_files(const std::vector<std::string>& arguments);
 
 // Runs the command; reports go to out, problems to err. Returns the exit status.
 int run(const Options& options, std::ostream& out, std::ostream& err);

@@ -19,17 +19,24 @@ void read_into(input::ByteSource source, const input::ReaderLimits& limits, inpu
 }  // namespace
 
 Solution Solution::load(const std::string& path, const input::ReaderLimits& limits) {
+  input::InputFile file = input::InputFile::open(path);
+  return read(file, limits);
+}
+
+Solution Solution::read(input::InputFile& file, const input::ReaderLimits& limits) {
+  if (!file.is_open()) return unread(file.failure());
   Solution s;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    Finding error;
-    error.id = msg::Id::ErrorA01;
-    s.reading_.push_back(error);
-    return s;
-  }
   s.opened_ = true;
-  read_into(input::ByteSource(f), limits, s.file_, s.reading_, s.reading_left_out_);
-  std::fclose(f);
+  read_into(input::ByteSource(file.stream()), limits, s.file_, s.reading_, s.reading_left_out_);
+  return s;
+}
+
+Solution Solution::unread(input::InputFailure why) {
+  Solution s;
+  s.failure_ = why == input::InputFailure::kNone ? input::InputFailure::kCannotOpen : why;
+  Finding error;
+  error.id = msg::Id::ErrorA01;
+  s.reading_.push_back(error);
   return s;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/catalogue.hpp"
+#include "input/regular_file.hpp"
 #include "input/solution_file.hpp"
 #include "model/finding.hpp"
 #include "model/records.hpp"
@@ -25,16 +26,25 @@ namespace vestra {
 // per line that failed its checks).
 class Solution {
  public:
+  // Only a regular file is read (input/regular_file.hpp): anything else is a
+  // file that cannot be opened, ErrorA01.
   static Solution load(const std::string& path, const input::ReaderLimits& limits = {});
+  // The rest of a file already open.
+  static Solution read(input::InputFile& file, const input::ReaderLimits& limits = {});
   static Solution from_text(std::string_view text, const input::ReaderLimits& limits = {});
+  // A file that was not read, for the reason given: ErrorA01.
+  static Solution unread(input::InputFailure why);
 
   bool opened() const { return opened_; }
+  // Why it was not read (kNone when it was).
+  input::InputFailure failure() const { return failure_; }
   const input::SolutionFile& file() const { return file_; }
   const std::vector<Finding>& reading() const { return reading_; }
   std::size_t reading_left_out() const { return reading_left_out_; }
 
  private:
   bool opened_ = false;
+  input::InputFailure failure_ = input::InputFailure::kNone;
   input::SolutionFile file_;
   std::vector<Finding> reading_;
   std::size_t reading_left_out_ = 0;

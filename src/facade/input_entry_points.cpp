@@ -6,15 +6,18 @@
 #include "facade/sink.hpp"
 #include "input/catalogue.hpp"
 #include "input/number_parse.hpp"
+#include "input/regular_file.hpp"
 #include "input/solution_reader.hpp"
 
 void vestra::input::read_asteroids_data(const char* path, std::size_t block_bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) facade::fail(msg::ErrorA00_catalogue, msg::row(msg::Id::ErrorA00_catalogue).status);
-  // The rows before a malformed record stay as they were read.
-  t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
-  const int record = read_catalogue_records(file, block_bytes, t_eles_asteroids);
-  std::fclose(file);
+  int record = 0;
+  {
+    const InputFile file = InputFile::open(path);
+    if (!file.is_open()) facade::fail(msg::ErrorA00_catalogue, msg::row(msg::Id::ErrorA00_catalogue).status);
+    // The rows before a malformed record stay as they were read.
+    t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
+    record = read_catalogue_records(file.stream(), block_bytes, t_eles_asteroids);
+  }
   if (record != 0) facade::fail(msg::at(msg::ErrorA00_malformed, record), msg::row(msg::Id::ErrorA00_malformed).status);
 }
 
@@ -38,12 +41,13 @@ bool ReadSolutionFile(std::vector<ShipClass>& ships, int& num_ships, const char*
 
 bool vestra::input::read_solution_file(std::vector<ShipClass>& ships, int& num_ships, const char* path,
                                        const ReaderLimits& limits) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) facade::fail(msg::ErrorA01, msg::row(msg::Id::ErrorA01).status);
   Recorder recorder(Mode::kFirst);
   SolutionFile solution;
-  read_lines(ByteSource(file), limits, solution, recorder);
-  std::fclose(file);
+  {
+    const InputFile file = InputFile::open(path);
+    if (!file.is_open()) facade::fail(msg::ErrorA01, msg::row(msg::Id::ErrorA01).status);
+    read_lines(ByteSource(file.stream()), limits, solution, recorder);
+  }
   if (!facade::print_first(recorder)) return false;
   if (!check_structure(solution, recorder)) return facade::print_first(recorder);
   num_ships = solution.num_ships();

@@ -1,5 +1,6 @@
 #include "input/catalogue.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "astro/asteroid_table.hpp"
 #include "input/decimal_scan.hpp"
 #include "input/number_parse.hpp"
+#include "input/regular_file.hpp"
 
 namespace vestra::input {
 
@@ -24,15 +26,22 @@ class TokenReader {
         capacity_(block_bytes == 0 ? 1 : block_bytes),
         buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
-  // Skips everything up to and including the first line feed.
-  void skip_line() {
+  // Skips everything up to and including the first line feed; the start of
+  // what it skips, at most keep_bytes of it, into kept when given.
+  void skip_line(std::string* kept = nullptr, std::size_t keep_bytes = 0) {
+    const auto keep = [&](std::size_t from, std::size_t to) {
+      if (kept && kept->size() < keep_bytes) kept->append(buffer_.get() + from, std::min(to - from, keep_bytes - kept->size()));
+    };
     for (;;) {
       if (pos_ == len_ && !refill()) return;
       const void* nl = std::memchr(buffer_.get() + pos_, '\n', len_ - pos_);
       if (nl) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get()) + 1;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.get());
+        keep(pos_, end);
+        pos_ = end + 1;
         return;
       }
+      keep(pos_, len_);
       pos_ = len_;
     }
   }
@@ -118,9 +127,11 @@ int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<A
   return read_catalogue_records(ByteSource(file), block_bytes, rows);
 }
 
-int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows) {
+int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows,
+                           std::string* header) {
   TokenReader tokens(source, block_bytes);
-  tokens.skip_line();
+  if (header) header->clear();
+  tokens.skip_line(header, kCatalogueHeaderBytes);
   for (std::size_t k = 0; k < rows.size(); ++k) {
     double values[kCatalogueValuesPerRecord];
     if (!read_record(tokens, values)) return static_cast<int>(k) + 1;
@@ -134,9 +145,9 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
-bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error) {
+bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header) {
   rows_.assign(kAsteroidTableRows, AsteroidRow{});
-  const int record = input::read_catalogue_records(source, block_bytes, rows_);
+  const int record = input::read_catalogue_records(source, block_bytes, rows_, header);
   if (record == 0) return true;
   decltype(rows_)().swap(rows_);
   error = Finding{};
@@ -145,16 +156,16 @@ bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding&
   return false;
 }
 
-bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes,
+                     std::string* header) {
+  // Only a regular file: a FIFO would wait for a writer, a device never end.
+  const input::InputFile file = input::InputFile::open(path);
+  if (!file.is_open()) {
     error = Finding{};
     error.id = msg::Id::ErrorA00_catalogue;
     return false;
   }
-  const bool ok = out.fill(input::ByteSource(file), block_bytes, error);
-  std::fclose(file);
-  return ok;
+  return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
 }
 
 bool Catalogue::from_text(std::string_view text, Catalogue& out, Finding& error) {

@@ -38,7 +38,10 @@ void read_asteroids_data(const char* path, std::size_t block_bytes);
 // read, otherwise that record's 1-based number (the rows before it are filled,
 // the others keep their values). The file stays open.
 int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows);
-int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows);
+// header, when given, gets the start of the header line (at most
+// kCatalogueHeaderBytes, without its line feed).
+int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span<AsteroidRow> rows,
+                           std::string* header = nullptr);
 
 }  // namespace vestra::input
 
@@ -49,9 +52,11 @@ namespace vestra {
 class Catalogue {
  public:
   // Loads the file at path. On failure returns false and sets error to ErrorA00:
-  // the file cannot be opened, or its record error.line is short or malformed.
+  // the file cannot be opened (or is not a regular file), or its record
+  // error.line is short or malformed. header, when given, gets the start of
+  // the header line as read_catalogue_records keeps it.
   static bool load(const std::string& path, Catalogue& out, Finding& error,
-                   std::size_t block_bytes = input::kReadBlockBytes);
+                   std::size_t block_bytes = input::kReadBlockBytes, std::string* header = nullptr);
   // The same from the text of a catalogue file.
   static bool from_text(std::string_view text, Catalogue& out, Finding& error);
   // A catalogue of the given rows (row k: asteroid ID k + 1).
@@ -66,7 +71,7 @@ class Catalogue {
   bool empty() const { return rows_.empty(); }
 
  private:
-  bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error);
+  bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header = nullptr);
   std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>> rows_;  // on huge pages where the system offers them
 };
 

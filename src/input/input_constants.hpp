@@ -32,6 +32,9 @@ inline constexpr int kMinThrustLines = 4;
 // Earth events (unloading recognition; an excess speed of at most mission::kMaxVinf unloads).
 inline constexpr double kFlybyMassTolerance = 0.001;     // kg: largest |dm| of a fast Earth flyby
 
+// bytes: the most of the catalogue's header line kept for a look at it
+inline constexpr std::size_t kCatalogueHeaderBytes = 4096;
+
 // Catalogue records: a number, then the seven row values.
 inline constexpr int kCatalogueValuesPerRecord = 8;
 

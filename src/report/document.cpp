@@ -12,51 +12,11 @@ namespace vestra::report {
 
 namespace {
 
-// The most of a solution file the hints look at. A larger file (or one that
-// is not a regular file: a pipe, a device) is verified all the same, as the
-// verifier reads it, and gets no hint that needs its text.
-constexpr std::uintmax_t kMaxHintBytes = std::uintmax_t{64} << 20;
-
-// The whole file when it is a regular file of at most kMaxHintBytes; false
-// otherwise, or when it cannot be read.
-bool read_for_hints(const std::string& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxHintBytes) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  text.reserve(static_cast<std::size_t>(size));
-  char buf[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    text.append(buf, n);
-    if (text.size() > kMaxHintBytes) {
-      ok = false;  // it grew while it was read
-      break;
-    }
-    if (n < sizeof buf) {
-      ok = std::ferror(f) == 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  if (!ok) text.clear();
-  return ok;
-}
-
-// The first line of a file, without its line break.
-std::string first_line(const std::string& path) {
-  std::string line;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return line;
-  for (int c = std::fgetc(f); c != EOF && c != '\n' && line.size() < 4096; c = std::fgetc(f)) {
-    line += static_cast<char>(c);
-  }
-  std::fclose(f);
-  return line;
-}
+// The most of a solution file read into memory, verified from there and
+// handed to the hints, so that the verdict and the hints are of the same
+// bytes. A larger regular file is verified as the verifier reads it, from the
+// same open file, and gets no hint that needs its text.
+constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
 
 Verdict verdict_of(const Report& report) {
   Verdict v;
@@ -136,25 +96,35 @@ input::ReaderLimits reading_for(int threads) {
 LoadedCatalogue load_catalogue(const std::string& path) {
   LoadedCatalogue c;
   c.path = path;
-  c.loaded = Catalogue::load(path, c.catalogue, c.error);
-  c.sample = c.loaded && looks_like_sample_catalogue(c.catalogue, first_line(path));
+  std::string header;
+  c.loaded = Catalogue::load(path, c.catalogue, c.error, input::kReadBlockBytes, &header);
+  c.sample = c.loaded && looks_like_sample_catalogue(c.catalogue, header);
   return c;
 }
 
-Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads) {
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads,
+                 const std::string& folder) {
   Document d = start(catalogue, solution_path, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
-  // With threads, the text read for the hints is what is verified, read in
-  // pieces at the same time. Otherwise, and for a file not read for the hints,
-  // the file is verified as the verifier reads it (which also says what is
-  // wrong with a file that cannot be opened, ErrorA01), then read for them.
+  // The file is read once: the bytes verified are the bytes the hints see,
+  // whatever happens to the file meanwhile.
+  input::InputFile file = input::InputFile::open(solution_path);
   std::string text;
-  const VerifyOptions options = options_for(mode, threads);
-  const bool read_first = threads != 1 && read_for_hints(solution_path, text);
-  d.report = read_first ? verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options)
-                        : verify(catalogue.catalogue, Solution::load(solution_path), options);
-  const bool have_text = read_first || (threads == 1 && read_for_hints(solution_path, text));
-  return finish(catalogue, std::move(d), have_text ? std::string_view(text) : std::string_view());
+  Solution solution;
+  if (file.is_open() && !folder.empty() && !file.lies_inside(folder)) {
+    solution = Solution::unread(input::InputFailure::kOutsideFolder);
+  } else if (!file.is_open()) {
+    solution = Solution::unread(file.failure());
+  } else if (file.read_all(kMaxTextBytes, text)) {
+    solution = Solution::from_text(text, reading_for(threads));
+  } else if (file.failure() == input::InputFailure::kTooLarge) {
+    solution = Solution::read(file, reading_for(threads));
+  } else {
+    solution = Solution::unread(file.failure());
+  }
+  d.unread = solution.failure();
+  d.report = verify(catalogue.catalogue, solution, options_for(mode, threads));
+  return finish(catalogue, std::move(d), text);
 }
 
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,

@@ -52,13 +52,19 @@ struct Document {
   Verdict verdict;
   std::vector<Hint> hints;
   int status = kStatusValid;  // vestra-report's status for this solution
+  // Why the solution file was not read (its finding is then ErrorA01); kNone
+  // when it was.
+  input::InputFailure unread = input::InputFailure::kNone;
 };
 
 // Verifies the solution file at path against the catalogue. threads: 1
 // verifies on the calling thread alone; 0 (or more than 1) may also use the
 // process's worker pool to read the text and re-integrate (ReaderLimits::threads,
-// VerifyOptions::threads): the document is the same.
-Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads = 1);
+// VerifyOptions::threads): the document is the same. Only a regular file is
+// read, and read once. folder, when not empty, is the folder the file was
+// found in: a file that lies outside it once links are followed is not read.
+Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads = 1,
+                 const std::string& folder = {});
 
 // The same for the text of a solution file, named name in the document.
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,

@@ -41,7 +41,7 @@ TEST(BatchIsolation, EachSubmissionGetsItsOwnDocument) {
 
   const Submission submissions[] = {
       {"valid-1", ""},      {"empty", "ErrorA02"},     {"binary", "ErrorA09"}, {"missing", "ErrorA01"},
-      {"folder", "ErrorA02"}, {"enormous", "ErrorA09"}, {"many", "ErrorA11"},   {"valid-2", ""},
+      {"folder", "ErrorA01"}, {"enormous", "ErrorA09"}, {"many", "ErrorA11"},   {"valid-2", ""},
   };
   std::vector<std::string> paths;
   for (const Submission& s : submissions) {
@@ -51,7 +51,7 @@ TEST(BatchIsolation, EachSubmissionGetsItsOwnDocument) {
     if (name == "empty") write_file(file, "");
     if (name == "binary") write_file(file, binary);
     if (name == "folder") {
-      // A submission folder whose Result.txt is a folder: it opens, but holds no byte to read.
+      // A submission folder whose Result.txt is a folder: not a file to read.
       fs::create_directories(file / "Result.txt");
     }
     if (name == "enormous") write_file(file, enormous);

@@ -40,6 +40,18 @@ inline ProgramRun report_in(const std::filesystem::path& dir, const std::vector<
   return run_in(VESTRA_REPORT_EXE, dir, args);
 }
 
+// The status of a run that was stopped because it did not end in time.
+inline constexpr int kTimedOut = 128 + 9;
+
+// report_in for a run that might not end: stopped after the given seconds
+// (status kTimedOut), so that a test never waits for ever.
+inline ProgramRun report_within(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                                int seconds = 60) {
+  std::vector<std::string> a = {"-s", "KILL", std::to_string(seconds), VESTRA_REPORT_EXE};
+  a.insert(a.end(), args.begin(), args.end());
+  return run_in("/usr/bin/timeout", dir, a);
+}
+
 // One JSON document per line.
 inline std::vector<nlohmann::json> json_lines(const std::string& text) {
   std::vector<nlohmann::json> docs;

@@ -188,13 +188,37 @@ TEST(ReaderE2E, MissingSolutionFileIsErrorA01WithStatus1) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(ReaderE2E, AnEndlessSolutionFileEndsAtItsFirstLine) {
-  SolutionDir dir("");
-  std::filesystem::remove(dir / "Result.txt");
-  std::filesystem::create_symlink("/dev/zero", dir / "Result.txt");
-  const auto r = dir.run();
-  EXPECT_EQ(r.out, count(1));
-  EXPECT_EQ(r.status, 0);
+// A device, a FIFO or a folder in place of the solution file (or of the
+// catalogue) is a file that cannot be opened: not read, never waited for. The
+// first run is stopped if it does not end; the second compares it with the
+// literal build, the core and vestra-report.
+TEST(ReaderE2E, AnInputThatIsNotARegularFileIsOneThatCannotBeOpened) {
+  struct Case {
+    const char* file;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Result.txt", "ErrorA01. File Open Error: Cannot find the solution file.\n"},
+      {"VESTRA_Asteroids_Data.txt", "ErrorA00: The file of Asteroid Data cannot be found.\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"device", "fifo", "folder"}) {
+      SCOPED_TRACE(std::string(c.file) + " " + kind);
+      SolutionDir dir("");
+      const auto file = dir / c.file;
+      std::filesystem::remove(file);
+      if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/zero", file);
+      if (std::string(kind) == "fifo") {
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+      }
+      if (std::string(kind) == "folder") std::filesystem::create_directory(file);
+      const auto timed = vestra::testing::run_program_in("/usr/bin/timeout", dir.path(), {"-s", "KILL", "60", VESTRA_VERIFY_EXE});
+      ASSERT_EQ(timed.out, c.out) << "status " << timed.status;
+      const auto r = dir.run();
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.status, 1);
+    }
+  }
 }
 
 // The catalogue's failures come before anything of the solution file: the

@@ -4,6 +4,7 @@
 #include "input/solution_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <string>
@@ -570,18 +571,23 @@ TEST(ReadSolutionFile, ALineOfTenMegabytesFailsTheFieldCount) {
   EXPECT_EQ(r.outcome.out, "ErrorA09. File Format Error on the line 3: The number of data in this line is unreasonable.\n");
 }
 
-// An endless line: the verdict comes at its first bytes.
-TEST(ReadSolutionFile, AnEndlessLineFailsWithoutBeingRead) {
+// Only a regular file is read: a device (an endless line of zero bytes) or a
+// FIFO (whose open would wait for a writer) is a file that cannot be opened.
+TEST(ReadSolutionFile, AFileThatIsNotRegularIsNotRead) {
   vestra::testing::TempDir dir;
-  const auto file = dir / "Result.txt";
-  std::filesystem::create_symlink("/dev/zero", file);
-  for (const ReaderLimits& limits : {ReaderLimits{}, small_limits()}) {
+  const auto device = dir / "device.txt";
+  std::filesystem::create_symlink("/dev/zero", device);
+  const auto fifo = dir / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto folder = dir / "folder.txt";
+  std::filesystem::create_directory(folder);
+  for (const auto& file : {device, fifo, folder}) {
+    SCOPED_TRACE(file.filename().string());
     std::vector<ShipClass> ships;
     int n = 0;
     const auto o = vestra::testing::capture(
-        [&] { return vestra::input::read_solution_file(ships, n, file.c_str(), limits); });
-    EXPECT_EQ(o.out, "ErrorA09. File Format Error on the line 1: The number of data in this line is unreasonable.\n");
-    EXPECT_FALSE(o.result);
+        [&] { return vestra::input::read_solution_file(ships, n, file.c_str(), ReaderLimits{}); });
+    EXPECT_EQ(o.out, "ErrorA01. File Open Error: Cannot find the solution file.\n");
   }
 }
 
