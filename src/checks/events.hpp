@@ -16,7 +16,7 @@ struct Context {
   std::span<const AsteroidRow> catalogue;
   Recorder& recorder;
   // Every violation: per ship (index ID - 1), the index among the findings of
-  // its first Earth event too fast to unload with a mass change (Error806), or
+  // its first Earth event too fast to unload that drops mass (Error806), or
   // kNoCause; empty when there is none. The unloading balance after it and the
   // final dry mass follow from it.
   std::span<const long long> too_fast_unloadings = {};

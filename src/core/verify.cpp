@@ -6,6 +6,7 @@
 #include "checks/events.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
+#include "model/constants.hpp"
 #include "trajectory/reintegration.hpp"
 
 namespace vestra {
@@ -50,6 +51,16 @@ void gather_mining(const input::SolutionFile& file, const checks::VisitedAsteroi
     }
     out.push_back(m);
   }
+}
+
+// Whether the ship's Earth event whose first line is printed_line takes mass off.
+bool drops_mass_at(const ShipClass& ship, long long printed_line) {
+  for (const FlybyClass& flyby : ship.flybys) {
+    if (flyby.body_id == mission::kEarth && static_cast<long long>(flyby.state_1.line) + 1 == printed_line) {
+      return flyby.state_2.mass < flyby.state_1.mass;
+    }
+  }
+  return false;
 }
 
 void finish(Recorder& recorder, Report& report) {
@@ -105,17 +116,18 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   }
 
   // Every ship's events and ship-level rules, ship by ship. Every violation:
-  // each ship's first Earth event too fast to unload, which the unloading
-  // balance and the dry mass after it follow from.
+  // each ship's first Earth event too fast to unload that drops mass, which the
+  // unloading balance and the dry mass after it follow from.
   std::vector<long long> too_fast;
   if (recorder.every_violation()) {
     const std::vector<Finding>& found = recorder.findings();
     for (std::size_t k = 0; k < found.size(); ++k) {
       const Finding& f = found[k];
       if (f.id != msg::Id::Error806 || f.ship < 1 || static_cast<std::size_t>(f.ship) > ships.size()) continue;
+      const std::size_t s = static_cast<std::size_t>(f.ship - 1);
+      if (!drops_mass_at(ships[s], f.line)) continue;
       if (too_fast.empty()) too_fast.assign(ships.size(), kNoCause);
-      long long& first = too_fast[static_cast<std::size_t>(f.ship - 1)];
-      if (first == kNoCause) first = static_cast<long long>(k);
+      if (too_fast[s] == kNoCause) too_fast[s] = static_cast<long long>(k);
     }
   }
   const checks::Context context{catalogue.rows(), recorder, too_fast};

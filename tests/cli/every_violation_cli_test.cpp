@@ -70,34 +70,52 @@ long long index_of(const json& doc, const std::string& code, long long line = 0)
 
 // The mining sample's unloading made too fast to be one (Error806), and a
 // slow Earth event with no change of mass after the last line: that one closes
-// the collection's group, and its balance is off by what the fast one dropped.
-TEST(EveryViolation, AnUnloadingAfterAnEarthEventTooFastFollowsFromIt) {
-  Lines lines = rf::mining_sample().lines;
-  const std::size_t earth = rf::first_line_with_event(lines, "-3");
-  const std::vector<std::string> f = rf::fields_of(lines[earth]);
-  lines[earth] = with_field(lines[earth], 6, real17(rf::real(f[6]) + 20.0));
-  const std::vector<std::string> last = rf::fields_of(lines.back());
-  const StateStruct slow = vestra::testing::body_state(-3, rf::real(last[2]) + 30.0, rf::real(last[9]));
-  lines.push_back(vestra::testing::event_line(1, -3, slow));
-  lines.push_back(vestra::testing::event_line(1, -3, slow));
-  const long long unloading_line = static_cast<long long>(lines.size());
-
-  const Reported r = report_all(join(lines), rf::mining_sample().catalogue());
-  const long long fast = index_of(r.doc, "Error806", static_cast<long long>(earth) + 1);
-  ASSERT_GE(fast, 0) << r.text;
-  const long long balance = index_of(r.doc, "Error801", unloading_line);
-  ASSERT_GE(balance, 0) << r.text;
-  EXPECT_EQ(r.doc["findings"][balance]["caused_by"], fast);
-  EXPECT_TRUE(r.doc["findings"][fast]["caused_by"].is_null());
-  // Every copy of the check says so.
-  for (const json& c : r.doc["checks"]) {
-    if (c["code"] == "Error801" && !c["passed"].get<bool>()) {
-      EXPECT_EQ(c["caused_by"], fast);
+// the collection's group. Where the fast one dropped the resources, the
+// balance is off by what it dropped and follows from it; where it took mass on
+// instead, the resources were never unloaded, fast or slow, and the imbalance
+// is a violation of its own.
+TEST(EveryViolation, AnUnloadingAfterAnEarthEventTooFastFollowsFromItsDrop) {
+  struct Case {
+    const char* name;
+    bool drops;
+  };
+  for (const Case& c : {Case{"the fast event drops the resources", true}, Case{"the fast event takes mass on", false}}) {
+    SCOPED_TRACE(c.name);
+    Lines lines = rf::mining_sample().lines;
+    const std::size_t earth = rf::first_line_with_event(lines, "-3");
+    const std::vector<std::string> a = rf::fields_of(lines[earth]);
+    const std::vector<std::string> b = rf::fields_of(lines[earth + 1]);
+    lines[earth] = with_field(lines[earth], 6, real17(rf::real(a[6]) + 20.0));
+    if (!c.drops) {
+      lines[earth + 1] = with_field(lines[earth + 1], 9, real17(2.0 * rf::real(a[9]) - rf::real(b[9])));
     }
+    const std::vector<std::string> last = rf::fields_of(lines.back());
+    const StateStruct slow = vestra::testing::body_state(-3, rf::real(last[2]) + 30.0, rf::real(last[9]));
+    lines.push_back(vestra::testing::event_line(1, -3, slow));
+    lines.push_back(vestra::testing::event_line(1, -3, slow));
+    const long long unloading_line = static_cast<long long>(lines.size());
+
+    const Reported r = report_all(join(lines), rf::mining_sample().catalogue());
+    const long long fast = index_of(r.doc, "Error806", static_cast<long long>(earth) + 1);
+    ASSERT_GE(fast, 0) << r.text;
+    const long long balance = index_of(r.doc, "Error801", unloading_line);
+    ASSERT_GE(balance, 0) << r.text;
+    EXPECT_TRUE(r.doc["findings"][fast]["caused_by"].is_null());
+    const json expected = c.drops ? json(fast) : json();
+    EXPECT_EQ(r.doc["findings"][balance]["caused_by"], expected);
+    // Every copy of the check says so.
+    for (const json& check : r.doc["checks"]) {
+      if (check["code"] == "Error801" && !check["passed"].get<bool>()) {
+        EXPECT_EQ(check["caused_by"], expected);
+      }
+    }
+    const bool follows = r.text.find("(follows Error806 on line") != std::string::npos;
+    EXPECT_EQ(follows, c.drops) << r.text;
+    const bool linked =
+        r.page.find("<a class=\"follows\" href=\"#finding-" + std::to_string(fast) + "\">(follows Error806") !=
+        std::string::npos;
+    EXPECT_EQ(linked, c.drops);
   }
-  EXPECT_NE(r.text.find("(follows Error806 on line"), std::string::npos) << r.text;
-  EXPECT_NE(r.page.find("<a class=\"follows\" href=\"#finding-" + std::to_string(fast) + "\">(follows Error806"),
-            std::string::npos);
 }
 
 // A fleet that its collections allow, three of which take on more than their
