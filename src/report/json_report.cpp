@@ -96,9 +96,13 @@ void add_details(Json& j, const Finding& f) {
   }
 }
 
+// The fields of a check: reserved at once, since a large solution has many checks.
+inline constexpr std::size_t kCheckFields = 18;
+
 Json check_json(const Finding& f, const Locator& locator) {
   const bool measured = f.bound != Bound::kNone;
-  Json j;
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(kCheckFields);
   j["code"] = std::string(f.code());
   j["passed"] = f.passed;
   j["ship"] = int_or_null(f.ship);
