@@ -6,6 +6,9 @@
 // - every finding failed, every kept check passed or failed as its measured
 //   value meets its limit (a value that is not a number fails), and the message
 //   of every finding starts with its code;
+// - a failed check's margin is never positive and a passed one's never
+//   negative, in the report and in the JSON document of each mode;
+// - a finding marked as following another follows an earlier one;
 // - the counts of what was left out add up;
 // - the JSON document of each mode parses and follows the published schema,
 //   and its verdict is the verifier's message;
@@ -28,6 +31,7 @@
 #include "report/document.hpp"
 #include "report/json_report.hpp"
 #include "report/locate.hpp"
+#include "report/margins.hpp"
 #include "report/message_text.hpp"
 #include "schema_check.hpp"
 
@@ -39,17 +43,47 @@ using vestra::fuzz::require;
 bool meets_limit(const Finding& f) {
   switch (f.bound) {
     case vestra::Bound::kAtMost: return f.measured <= f.limit;
-    case vestra::Bound::kAtLeast: return f.measured >= f.limit;
+    case vestra::Bound::kAtLeast:
+      // The lower bound of a resource mass is strict: nothing collected is no collection.
+      if (f.id == vestra::msg::Id::Error804) return f.measured > f.limit;
+      return f.measured >= f.limit;
     case vestra::Bound::kNone: return f.passed;
   }
   return false;
 }
 
-// Error804 passes only with a positive mass as well; Error806 records its speed
-// against the unloading limit although its rule is the mass change.
+// Error806 records its speed against the unloading limit although its rule is
+// the mass change.
 bool limit_decides(const Finding& f) {
-  return f.id != vestra::msg::Id::Error804 && f.id != vestra::msg::Id::Error806 &&
-         f.id != vestra::msg::Id::ErrorA03_count && f.id != vestra::msg::Id::Error805;
+  return f.id != vestra::msg::Id::Error806 && f.id != vestra::msg::Id::ErrorA03_count &&
+         f.id != vestra::msg::Id::Error805;
+}
+
+// A failed check leaves no room before its limit, a passed one none beyond it.
+void require_margin_agrees(bool passed, double margin) {
+  if (passed) {
+    require(margin >= 0.0, "a passed check's margin is not negative");
+  } else {
+    require(!(margin > 0.0), "a failed check's margin is not positive");
+  }
+}
+
+double json_real(const nlohmann::json& x) {
+  if (x.is_string()) return x == "nan" ? std::nan("") : (x == "inf" ? HUGE_VAL : -HUGE_VAL);
+  return x.get<double>();
+}
+
+void require_margins_agree(const nlohmann::json& doc) {
+  for (const char* list : {"findings", "checks"}) {
+    for (const nlohmann::json& c : doc[list]) {
+      if (!c["margin"].is_null()) require_margin_agrees(c["passed"].get<bool>(), json_real(c["margin"]));
+    }
+  }
+  const nlohmann::json& findings = doc["findings"];
+  for (std::size_t k = 0; k < findings.size(); ++k) {
+    const nlohmann::json& cause = findings[k]["caused_by"];
+    require(cause.is_null() || cause.get<std::size_t>() < k, "a finding follows an earlier one");
+  }
 }
 
 
@@ -175,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json first_json = document_of(first_document);
   const nlohmann::json all_json = document_of(all_document);
   require(first_json["valid"] == all_json["valid"], "both documents give the same verdict");
+  require_margins_agree(first_json);
+  require_margins_agree(all_json);
   if (!first.findings.empty()) {
     require(first_json["verdict"]["message"] == vestra::report::message_text(first.findings[0]),
             "the document's verdict is the verifier's message");
@@ -201,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t failing_checks = 0;
   for (const Finding& f : all.checks) {
     if (!f.passed) ++failing_checks;
+    if (const auto m = vestra::report::margin(f)) require_margin_agrees(f.passed, *m);
     if (f.bound != vestra::Bound::kNone && limit_decides(f)) {
       require(f.passed == meets_limit(f), "a check passes exactly when its value meets its limit");
     }

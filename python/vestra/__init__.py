@@ -38,10 +38,13 @@ __all__ = [
     "Catalogue",
     "CatalogueError",
     "Collection",
+    "Days",
     "Deployment",
+    "Epochs",
     "Event",
     "Finding",
     "Fleet",
+    "Found",
     "Hint",
     "Report",
     "SCHEMA_VERSION",
@@ -50,6 +53,7 @@ __all__ = [
     "ShipSummary",
     "Skipped",
     "Solution",
+    "StatePair",
     "TRAJECTORY_COLUMNS",
     "Verdict",
     "verify",
@@ -448,13 +452,75 @@ class Event:
 
 
 @_frozen
+class Found:
+    """What a line held where the check measures no quantity, and what would have passed.
+
+    ``of`` is ``"fields"`` (``expected``: the field counts a line may have),
+    ``"bytes"`` (``expected``: the fewest bytes a line may have) or
+    ``"ship_id"`` (``expected``: the ship IDs the line may have there).
+    """
+
+    of: str
+    value: int
+    expected: Tuple[int, ...]
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["Found"]:
+        return None if d is None else cls(d["of"], d["value"], tuple(d["expected"]))
+
+
+@_frozen
+class Epochs:
+    """The epochs an event's time order compares (MJD): the event's and the previous event's."""
+
+    epoch_mjd: float
+    previous_epoch_mjd: float
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["Epochs"]:
+        return None if d is None else cls(_real(d["epoch_mjd"]), _real(d["previous_epoch_mjd"]))
+
+
+@_frozen
+class Days:
+    """A measurement in TU again in days: the value and the limit."""
+
+    measured: float
+    limit: float
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["Days"]:
+        return None if d is None else cls(_real(d["measured"]), _real(d["limit"]))
+
+
+@_frozen
+class StatePair:
+    """The state integrated from the previous event and the one written, in the check's unit."""
+
+    integrated: Tuple[float, ...]
+    written: Tuple[float, ...]
+
+    @classmethod
+    def _from(cls, d: Optional[dict]) -> Optional["StatePair"]:
+        if d is None:
+            return None
+        return cls(tuple(_real(x) for x in d["integrated"]), tuple(_real(x) for x in d["written"]))
+
+
+@_frozen
 class Finding:
     """One check: what it measured against its limit, and the verifier's message for it.
 
     ``measured``, ``limit``, ``margin`` and ``ratio`` are floats (NaN and the
     infinities included) or None where the check measures nothing (a
     structural check) or the ratio is not defined. ``lines`` are the 1-based
-    lines of the solution file the check concerns.
+    lines of the solution file the check concerns. A failed check's margin is
+    never positive, a passed one's never negative.
+
+    ``caused_by`` is the index in ``Report.findings`` of the earlier finding
+    this one follows from (mode "all"), or None for an independent finding.
+    ``found``, ``epochs``, ``days`` and ``state`` hold the values beside the
+    measurement where the finding has them, else None.
     """
 
     code: str
@@ -470,6 +536,11 @@ class Finding:
     bound: Optional[str]
     margin: Optional[float]
     ratio: Optional[float]
+    caused_by: Optional[int] = None
+    found: Optional[Found] = None
+    epochs: Optional[Epochs] = None
+    days: Optional[Days] = None
+    state: Optional[StatePair] = None
 
     @classmethod
     def _from(cls, d: dict) -> "Finding":
@@ -487,6 +558,11 @@ class Finding:
             d["bound"],
             _real(d["margin"]),
             _real(d["ratio"]),
+            d["caused_by"],
+            Found._from(d["found"]),
+            Epochs._from(d["epochs"]),
+            Days._from(d["days"]),
+            StatePair._from(d["state"]),
         )
 
     def __str__(self) -> str:

@@ -15,6 +15,16 @@ namespace vestra::checks {
 struct Context {
   std::span<const AsteroidRow> catalogue;
   Recorder& recorder;
+  // Every violation: per ship (index ID - 1), the index among the findings of
+  // its first Earth event too fast to unload that drops mass (Error806), or
+  // kNoCause; empty when there is none. The unloading balance after it and the
+  // final dry mass follow from it.
+  std::span<const long long> too_fast_unloadings = {};
+
+  long long too_fast_unloading(int ship) const {
+    const auto k = static_cast<std::size_t>(ship - 1);
+    return ship >= 1 && k < too_fast_unloadings.size() ? too_fast_unloadings[k] : kNoCause;
+  }
 };
 
 // Launch: the two lines equal in time, position and mass (501 to 503); the
@@ -39,6 +49,10 @@ bool rendezvous_at_asteroid(const VisitClass& visit, const Context& c);
 
 // Ship level: the unloading balance (801), the epoch of the last unloading, the
 // miner count (807) and the final dry mass (901); fills the ship's derived fields.
+// The balance runs on from one unloading to the next, so an imbalance after an
+// earlier one, or after an Earth event too fast to unload, follows from that
+// one; so does the dry mass of a ship with such an Earth event, whose mass
+// change no unloading counts.
 bool ship_balance(ShipClass& ship, const Context& c);
 void ship_last_unloading(ShipClass& ship);
 bool ship_miners(ShipClass& ship, const Context& c);

@@ -26,12 +26,24 @@ double total_resource_mass(const std::vector<StoreDmStruct>& store) {
   return m;
 }
 
-bool fleet_rule(int num_ships, double total_mass, Recorder& recorder) {
+bool fleet_rule(int num_ships, double total_mass, Recorder& recorder, long long cause) {
   const int max_ships = max_mining_ships(total_mass, num_ships);
   Finding f = Recorder::bounded(msg::Id::Error301, num_ships, num_ships, max_ships, Unit::kCount, Bound::kAtMost,
                                 !(max_ships < num_ships));
   f.line2 = max_ships;
+  if (!f.passed) f.caused_by = cause;
   return recorder.record(f);
+}
+
+bool lowers_counted_mass(msg::Id id) {
+  switch (id) {
+    case msg::Id::Error802:
+    case msg::Id::Error803:
+    case msg::Id::Error804:
+    case msg::Id::Error805:
+    case msg::Id::Error806: return true;
+    default: return false;
+  }
 }
 
 std::string score_file_text(const std::vector<StoreDmStruct>& store) {

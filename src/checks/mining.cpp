@@ -4,6 +4,7 @@
 #include "checks/mining.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -21,28 +22,38 @@ long long printed(int line) { return static_cast<long long>(line) + 1; }
 
 }  // namespace
 
-PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder) {
+PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder) { return judge_pair(rec, recorder, 0, 0); }
+
+PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder, int ship_1, int ship_2) {
   if (rec.epoch_1 > rec.epoch_2) {  // set 1 becomes the earlier rendezvous
     std::swap(rec.line_1, rec.line_2);
     std::swap(rec.time_of_LRE_1, rec.time_of_LRE_2);
     std::swap(rec.epoch_1, rec.epoch_2);
     std::swap(rec.dm_1, rec.dm_2);
+    std::swap(ship_1, ship_2);
   }
   const std::size_t before = recorder.failures();
   const double gap = rec.epoch_2 - rec.epoch_1;
-  if (!recorder.at_least(Id::Error802, printed(rec.line_2), gap, kMinRendezvousGap, Unit::kDay)) {
-    return PairVerdict::kInvalid;
-  }
-  if (!recorder.at_most(Id::Error803, printed(rec.line_1), miner_deviation(rec.dm_1), kMinerTolerance, Unit::kKg)) {
-    return PairVerdict::kInvalid;
-  }
+  Finding f = Recorder::bounded(Id::Error802, printed(rec.line_2), gap, kMinRendezvousGap, Unit::kDay,
+                                Bound::kAtLeast, gap >= kMinRendezvousGap);
+  f.ship = ship_2;
+  if (!recorder.record(f)) return PairVerdict::kInvalid;
+  const double deviation = miner_deviation(rec.dm_1);
+  f = Recorder::bounded(Id::Error803, printed(rec.line_1), deviation, kMinerTolerance, Unit::kKg, Bound::kAtMost,
+                        deviation <= kMinerTolerance);
+  f.ship = ship_1;
+  if (!recorder.record(f)) return PairVerdict::kInvalid;
+  // The resource mass has two bounds: at most what the miner produced, and
+  // more than nothing. The one it breaks is recorded.
   const double limit = (gap * kProductionPerYear) / kDaysPerYear + kMinerTolerance;
-  // Nothing collected is no collection: the mass must also be positive.
-  const bool mass_ok = rec.dm_2 <= limit && rec.dm_2 > 0.0;
-  if (!recorder.record(Recorder::bounded(Id::Error804, printed(rec.line_2), rec.dm_2, limit, Unit::kKg,
-                                         Bound::kAtMost, mass_ok))) {
-    return PairVerdict::kInvalid;
+  if (rec.dm_2 > 0.0 || std::isnan(rec.dm_2)) {
+    f = Recorder::bounded(Id::Error804, printed(rec.line_2), rec.dm_2, limit, Unit::kKg, Bound::kAtMost,
+                          rec.dm_2 <= limit);
+  } else {
+    f = Recorder::bounded(Id::Error804, printed(rec.line_2), rec.dm_2, 0.0, Unit::kKg, Bound::kAtLeast, false);
   }
+  f.ship = ship_2;
+  if (!recorder.record(f)) return PairVerdict::kInvalid;
   if (recorder.failures() != before) return PairVerdict::kInvalid;
   // Counted only when the collecting ship unloads at the Earth afterwards.
   return rec.epoch_2 <= rec.time_of_LRE_2 ? PairVerdict::kCounted : PairVerdict::kNotCounted;
@@ -50,13 +61,33 @@ PairVerdict judge_pair(DmStructAsteroid& rec, Recorder& recorder) {
 
 namespace {
 
+// The ship of every rendezvous, by the line index of its second line.
+class ShipsByLine {
+ public:
+  explicit ShipsByLine(std::span<const ShipClass> ships) {
+    for (const ShipClass& ship : ships) {
+      for (const VisitClass& visit : ship.visits) lines_.emplace_back(visit.state_2.line, ship.id);
+    }
+    std::sort(lines_.begin(), lines_.end());
+  }
+
+  // 0 for a line that is no rendezvous's.
+  int of(int line) const {
+    const auto it = std::lower_bound(lines_.begin(), lines_.end(), std::pair<int, int>(line, INT_MIN));
+    return it != lines_.end() && it->first == line ? it->second : 0;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> lines_;
+};
+
 // Every rendezvous of the ships in order, into the record record_of(id) of its
-// asteroid. False when the recorder stopped.
+// asteroid. A finding names the ship of the line it names. False when the
+// recorder stopped.
 template <class RecordOf>
-bool record_rendezvous(std::span<const ShipClass> ships, RecordOf record_of, std::vector<StoreDmStruct>& store,
-                       Recorder& recorder) {
+bool record_rendezvous(std::span<const ShipClass> ships, const ShipsByLine& ship_of, RecordOf record_of,
+                       std::vector<StoreDmStruct>& store, Recorder& recorder) {
   for (const ShipClass& ship : ships) {
-    recorder.set_ship(ship.id);
     const double time_of_LRE = ship.get_time_of_LRE();
     for (const VisitClass& visit : ship.visits) {
       DmStructAsteroid& rec = record_of(visit.body_id);
@@ -72,30 +103,32 @@ bool record_rendezvous(std::span<const ShipClass> ships, RecordOf record_of, std
         rec.time_of_LRE_2 = time_of_LRE;
         rec.epoch_2 = visit.state_2.epoch;
         rec.dm_2 = visit.dm;
-        const PairVerdict verdict = judge_pair(rec, recorder);
+        const PairVerdict verdict = judge_pair(rec, recorder, ship_of.of(rec.line_1), ship.id);
         if (recorder.stopped()) return false;
         if (verdict == PairVerdict::kCounted) store.push_back(StoreDmStruct{visit.body_id, rec.dm_2});
       } else {
         rec.num_rendezvous += 1;
         Finding f = Recorder::bounded(Id::Error805, printed(visit.state_2.line), rec.num_rendezvous, 2.0,
                                       Unit::kCount, Bound::kAtMost, false);
+        f.ship = ship.id;
         if (!recorder.record(f)) return false;
       }
     }
   }
-  recorder.set_ship(0);
   return true;
 }
 
 // Asteroids met once must have received a miner; the line is written as a
 // real. records in asteroid-ID order.
-bool scan_single_rendezvous(std::span<const DmStructAsteroid> records, Recorder& recorder) {
+bool scan_single_rendezvous(std::span<const DmStructAsteroid> records, const ShipsByLine& ship_of,
+                            Recorder& recorder) {
   for (const DmStructAsteroid& rec : records) {
     if (rec.num_rendezvous != 1) continue;
-    if (!recorder.at_most(Id::Error803_scan, printed(rec.line_1), miner_deviation(rec.dm_1), kMinerTolerance,
-                          Unit::kKg)) {
-      return false;
-    }
+    const double deviation = miner_deviation(rec.dm_1);
+    Finding f = Recorder::bounded(Id::Error803_scan, printed(rec.line_1), deviation, kMinerTolerance, Unit::kKg,
+                                  Bound::kAtMost, deviation <= kMinerTolerance);
+    f.ship = ship_of.of(rec.line_1);
+    if (!recorder.record(f)) return false;
   }
   return true;
 }
@@ -105,7 +138,9 @@ bool scan_single_rendezvous(std::span<const DmStructAsteroid> records, Recorder&
 bool mining_bookkeeping(std::span<const ShipClass> ships, std::span<DmStructAsteroid> table,
                         std::vector<StoreDmStruct>& store, Recorder& recorder) {
   const auto record_of = [table](int id) -> DmStructAsteroid& { return table[static_cast<std::size_t>(id - 1)]; };
-  return record_rendezvous(ships, record_of, store, recorder) && scan_single_rendezvous(table, recorder);
+  const ShipsByLine ship_of(ships);
+  return record_rendezvous(ships, ship_of, record_of, store, recorder) &&
+         scan_single_rendezvous(table, ship_of, recorder);
 }
 
 const DmStructAsteroid* VisitedAsteroids::find(int id) const {
@@ -127,7 +162,9 @@ bool mining_bookkeeping(std::span<const ShipClass> ships, VisitedAsteroids& visi
     const auto it = std::lower_bound(visited.ids.begin(), visited.ids.end(), id);
     return visited.records[static_cast<std::size_t>(it - visited.ids.begin())];
   };
-  return record_rendezvous(ships, record_of, store, recorder) && scan_single_rendezvous(visited.records, recorder);
+  const ShipsByLine ship_of(ships);
+  return record_rendezvous(ships, ship_of, record_of, store, recorder) &&
+         scan_single_rendezvous(visited.records, ship_of, recorder);
 }
 
 }  // namespace vestra::checks

@@ -38,11 +38,22 @@ bool ship_balance(ShipClass& ship, const Context& c) {
   // The balance runs over all groups: what one unloading leaves over is carried on.
   double balance = 0.0;
   double unloaded = 0.0;
+  const long long too_fast = c.too_fast_unloading(ship.id);
+  const long long too_fast_line = too_fast == kNoCause ? 0 : c.recorder.findings()[too_fast].line;
+  long long cause = kNoCause;  // what a later imbalance follows from
   for (const std::vector<DmStructShip>& group : ship.dm_groups) {
     if (group.empty()) continue;  // the reader closes no empty group
     for (const DmStructShip& entry : group) balance += entry.dm;
     const long long line = static_cast<long long>(group.back().line) + 1;
-    if (!c.recorder.at_most(Id::Error801, line, std::fabs(balance), kMaxBalance, Unit::kKg)) return false;
+    const double off = std::fabs(balance);
+    Finding f = Recorder::bounded(Id::Error801, line, off, kMaxBalance, Unit::kKg, Bound::kAtMost, off <= kMaxBalance);
+    if (!f.passed) {
+      if (cause == kNoCause && too_fast != kNoCause && too_fast_line < line) cause = too_fast;
+      f.caused_by = cause;
+    }
+    const long long index = c.recorder.next_finding_index();
+    if (!c.recorder.record(f)) return false;
+    if (!f.passed && cause == kNoCause) cause = index;
     unloaded -= group.back().dm;
   }
   ship.mass_of_resources = unloaded;
@@ -75,6 +86,7 @@ bool ship_final_mass(const ShipClass& ship, const Context& c) {
   const double dry = ship.final_mass - (ship.mass_of_collected - ship.mass_of_resources);
   Finding f = Recorder::bounded(Id::Error901, 0, dry, kMinDryMass, Unit::kKg, Bound::kAtLeast, dry >= kMinDryMass);
   f.ship = ship.id;
+  if (!f.passed) f.caused_by = c.too_fast_unloading(ship.id);
   return c.recorder.record(f);
 }
 

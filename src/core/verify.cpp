@@ -8,6 +8,7 @@
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
 #include "core/file_lines.hpp"
+#include "model/constants.hpp"
 #include "trajectory/reintegration.hpp"
 
 namespace vestra {
@@ -52,6 +53,16 @@ void gather_mining(const input::SolutionFile& file, const checks::VisitedAsteroi
     }
     out.push_back(m);
   }
+}
+
+// Whether the ship's Earth event whose first line is printed_line takes mass off.
+bool drops_mass_at(const ShipClass& ship, long long printed_line) {
+  for (const FlybyClass& flyby : ship.flybys) {
+    if (flyby.body_id == mission::kEarth && static_cast<long long>(flyby.state_1.line) + 1 == printed_line) {
+      return flyby.state_2.mass < flyby.state_1.mass;
+    }
+  }
+  return false;
 }
 
 // Where the checks after reading begin: what they recorded indexes the lines
@@ -123,8 +134,22 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
     return report;
   }
 
-  // Every ship's events and ship-level rules, ship by ship.
-  const checks::Context context{catalogue.rows(), recorder};
+  // Every ship's events and ship-level rules, ship by ship. Every violation:
+  // each ship's first Earth event too fast to unload that drops mass, which the
+  // unloading balance and the dry mass after it follow from.
+  std::vector<long long> too_fast;
+  if (recorder.every_violation()) {
+    const std::vector<Finding>& found = recorder.findings();
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const Finding& f = found[k];
+      if (f.id != msg::Id::Error806 || f.ship < 1 || static_cast<std::size_t>(f.ship) > ships.size()) continue;
+      const std::size_t s = static_cast<std::size_t>(f.ship - 1);
+      if (!drops_mass_at(ships[s], f.line)) continue;
+      if (too_fast.empty()) too_fast.assign(ships.size(), kNoCause);
+      if (too_fast[s] == kNoCause) too_fast[s] = static_cast<long long>(k);
+    }
+  }
+  const checks::Context context{catalogue.rows(), recorder, too_fast};
   for (ShipClass& ship : ships) {
     recorder.set_ship(ship.id);
     if (!checks::ship_checks(ship, context)) break;
@@ -161,7 +186,13 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
   score.mass_kg = checks::total_resource_mass(score.collections);
   score.max_ships = checks::max_mining_ships(score.mass_kg, score.ships);
   report.scored = true;
-  checks::fleet_rule(score.ships, score.mass_kg, recorder);
+  // Every violation: a failure after a finding that left a collection out of
+  // the count follows from that finding.
+  const std::vector<Finding>& found = recorder.findings();
+  const auto lowering = std::find_if(found.begin(), found.end(),
+                                     [](const Finding& f) { return checks::lowers_counted_mass(f.id); });
+  const long long cause = lowering == found.end() ? kNoCause : static_cast<long long>(lowering - found.begin());
+  checks::fleet_rule(score.ships, score.mass_kg, recorder, cause);
   finish(recorder, report, after);
   return report;
 }

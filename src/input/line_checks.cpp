@@ -108,6 +108,19 @@ class LineChecks {
     ok_ = false;
     return recorder_.fail(id, index + 1);
   }
+  // The same with what the line held and up to two values that would have passed.
+  bool fail(Id id, std::int64_t index, Found of, long long found, long long pass_1, long long pass_2 = kNoSecond) {
+    ok_ = false;
+    Finding f;
+    f.id = id;
+    f.line = index + 1;
+    f.found_of = of;
+    f.found = found;
+    f.expected[0] = pass_1;
+    f.expected[1] = pass_2;
+    f.expected_count = pass_2 == kNoSecond ? 1 : 2;
+    return recorder_.record(f);
+  }
   bool ok() const { return ok_; }
 
   // A blank line: its finding, and the lines after it indexed as if it were
@@ -130,6 +143,8 @@ class LineChecks {
   int current_ship() const { return current_ship_; }
 
  private:
+  static constexpr long long kNoSecond = -1;
+
   bool ok_ = true;
   SolutionFile& file_;
   Recorder& recorder_;
@@ -153,11 +168,18 @@ bool LineChecks::line(std::string_view text, std::int64_t index, std::int64_t ma
   }
   const std::string_view trimmed = trim_view(text);
   if (trimmed.empty()) return blank(index);
-  if (text.size() < kMinLineBytes) return fail(Id::ErrorA09_count, index);
+  if (text.size() < kMinLineBytes) {
+    return fail(Id::ErrorA09_count, index, Found::kBytes, static_cast<long long>(text.size()),
+                static_cast<long long>(kMinLineBytes));
+  }
   std::string_view* const f = fields_;
   // A NUL byte lies inside the trimmed text (it is not whitespace).
   const int n = index >= max_lines ? 0 : tokenize_line(trimmed, f, kEventLineFields);
-  if (n != kThrustLineFields && n != kEventLineFields) return fail(Id::ErrorA09_count, index);
+  if (n != kThrustLineFields && n != kEventLineFields) {
+    // A line past the limit is not split, and one holding a NUL byte has no field count.
+    if (index >= max_lines || n == kNulLine) return fail(Id::ErrorA09_count, index);
+    return fail(Id::ErrorA09_count, index, Found::kFields, n, kThrustLineFields, kEventLineFields);
+  }
   const std::size_t count = n == kEventLineFields ? kEventValues : kThrustValues;
   double v[kEventValues];
   for (std::size_t j = 0; j < count; ++j) v[j] = parse_real(f[j + 2]);
@@ -169,7 +191,10 @@ bool LineChecks::converted(std::int64_t index, int n, int event_id, std::int64_t
   if (n == kEventLineFields && !is_event_id(event_id)) return fail(Id::ErrorA10, index);
   const bool unknown = current_ship_ == kShipNotYetKnown;
   if (ship < 1 || (!unknown && ship != current_ship_ && ship != std::int64_t{current_ship_} + 1)) {
-    return fail(Id::ErrorA12, index);
+    // The first line starts ship 1; a later one stays with the ship before or starts the next.
+    if (unknown) return fail(Id::ErrorA12, index);
+    if (current_ship_ == 0) return fail(Id::ErrorA12, index, Found::kShipId, ship, 1);
+    return fail(Id::ErrorA12, index, Found::kShipId, ship, current_ship_, std::int64_t{current_ship_} + 1);
   }
   const bool new_ship = !unknown && ship == std::int64_t{current_ship_} + 1;
   if (unknown) first_ship_ = ship;

@@ -31,7 +31,12 @@ bool build_ship(const SolutionFile& file, std::size_t first, std::size_t end, in
     const StateStruct a = file.state_of(events[j]);
     const StateStruct b = file.state_of(events[j + 1]);
     if (!(a.epoch > previous.epoch)) {
-      if (!r.fail(Id::Error005, static_cast<long long>(a.line) + 1)) return false;
+      Finding f;
+      f.id = Id::Error005;
+      f.line = static_cast<long long>(a.line) + 1;
+      f.epoch = a.epoch;
+      f.previous_epoch = previous.epoch;
+      if (!r.record(f)) return false;
     }
     const double dm = b.mass - a.mass;
     const int body = events[j].id;

@@ -30,6 +30,16 @@ std::string_view unit_symbol(Unit unit);
 // value equal to its limit passes), or no limit (a structural check).
 enum class Bound : unsigned char { kNone, kAtMost, kAtLeast };
 
+// What the count or number of a finding that measures no quantity is of.
+enum class Found : unsigned char {
+  kNone,
+  kFields,  // the fields of a line; expected: the counts a line may have
+  kBytes,   // the bytes of a line; expected: the fewest a line may have
+  kShipId,  // the ship ID of a line; expected: the IDs it may have there
+};
+
+inline constexpr long long kNoCause = -1;
+
 struct Finding {
   msg::Id id = msg::Id::Error000;  // the message printed when the check fails
   bool passed = false;
@@ -42,8 +52,35 @@ struct Finding {
   Bound bound = Bound::kNone;
   double printed = kNoValue;       // the value the message prints (kLineValue rows)
 
+  // Every-violation mode: the index among the findings of the earlier finding
+  // this one follows from (its check was judged on what that one left wrong),
+  // kNoCause for an independent finding.
+  long long caused_by = kNoCause;
+
+  // The values the reports show beside the message; none of them changes a
+  // verdict or a message text.
+  // What a line held where the check measures no quantity (a field count, a
+  // line's length, a ship ID), with up to two values that would have passed.
+  Found found_of = Found::kNone;
+  long long found = 0;
+  int expected_count = 0;
+  long long expected[2] = {0, 0};
+  // The epochs compared in time order (MJD): this event's and the previous one's.
+  double epoch = kNoValue;
+  double previous_epoch = kNoValue;
+  // A measurement in TU again in days: the value and the limit.
+  double measured_days = kNoValue;
+  double limit_days = kNoValue;
+  // The state integrated from the previous event and the one written in the
+  // file, in the check's unit: a position or a velocity (3 components) or a
+  // mass (1).
+  int components = 0;
+  double integrated[3] = {kNoValue, kNoValue, kNoValue};
+  double written[3] = {kNoValue, kNoValue, kNoValue};
+
   std::string_view code() const { return msg::row(id).code; }
   int status() const { return msg::row(id).status; }
+  bool follows() const { return caused_by != kNoCause; }
 };
 
 // A phase or check that did not run, and why.
@@ -108,6 +145,12 @@ class Recorder {
     failures_ += n;
     findings_left_out_ += n;
     if (n != 0 && mode_ == Mode::kFirst) stopped_ = true;
+  }
+
+  // The index the next failure recorded gets among the findings, or kNoCause
+  // when it will not be kept.
+  long long next_finding_index() const {
+    return findings_.size() < kMaxKeptFindings ? static_cast<long long>(findings_.size()) : kNoCause;
   }
 
   void skip(std::string what, std::string why) { skipped_.push_back(Skipped{std::move(what), std::move(why)}); }

@@ -277,8 +277,13 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
       if (e.kind == EventKind::kShip) where = "ship " + std::to_string(e.ship) + " as a whole";
       out += "<li class=\"finding\" id=\"finding-" + std::to_string(k) + "\" data-finding=\"" + std::to_string(k) +
              "\"" + (e.ship != 0 ? " data-ship=\"" + std::to_string(e.ship) + "\"" : std::string()) + ">";
-      out += "<span class=\"where\">" + escape(where) + ":</span> " + escape(finding_line(f, locator.lines_of(f))) +
-             " <span class=\"place\">(" + place_phrase(p) + ")</span></li>";
+      out += "<span class=\"where\">" + escape(where) + ":</span> " + escape(finding_line(f, locator.lines_of(f)));
+      if (f.follows() && static_cast<std::size_t>(f.caused_by) < r.findings.size()) {
+        const Finding& cause = r.findings[static_cast<std::size_t>(f.caused_by)];
+        out += " <a class=\"follows\" href=\"#finding-" + std::to_string(f.caused_by) + "\">" +
+               escape(follows_phrase(cause, locator.lines_of(cause))) + "</a>";
+      }
+      out += " <span class=\"place\">(" + place_phrase(p) + ")</span></li>";
     }
     out += "</ol>";
   }

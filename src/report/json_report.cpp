@@ -53,9 +53,56 @@ Json event_json(const EventRef& e) {
   return j;
 }
 
+Json found_name(Found found) {
+  switch (found) {
+    case Found::kFields: return "fields";
+    case Found::kBytes: return "bytes";
+    case Found::kShipId: return "ship_id";
+    case Found::kNone: break;
+  }
+  return nullptr;
+}
+
+Json reals(const double* x, int n) {
+  Json a = Json::array();
+  for (int k = 0; k < n; ++k) a.push_back(real(x[k]));
+  return a;
+}
+
+// The values beside the measurement: each part null where the finding holds none.
+void add_details(Json& j, const Finding& f) {
+  if (f.found_of != Found::kNone) {
+    Json expected = Json::array();
+    for (int k = 0; k < f.expected_count && k < 2; ++k) expected.push_back(f.expected[k]);
+    j["found"] = {{"of", found_name(f.found_of)}, {"value", f.found}, {"expected", std::move(expected)}};
+  } else {
+    j["found"] = nullptr;
+  }
+  if (!std::isnan(f.epoch) || !std::isnan(f.previous_epoch)) {
+    j["epochs"] = {{"epoch_mjd", real(f.epoch)}, {"previous_epoch_mjd", real(f.previous_epoch)}};
+  } else {
+    j["epochs"] = nullptr;
+  }
+  if (!std::isnan(f.measured_days) || !std::isnan(f.limit_days)) {
+    j["days"] = {{"measured", real(f.measured_days)}, {"limit", real(f.limit_days)}};
+  } else {
+    j["days"] = nullptr;
+  }
+  if (f.components > 0) {
+    const int n = f.components < 3 ? f.components : 3;
+    j["state"] = {{"integrated", reals(f.integrated, n)}, {"written", reals(f.written, n)}};
+  } else {
+    j["state"] = nullptr;
+  }
+}
+
+// The fields of a check: reserved at once, since a large solution has many checks.
+inline constexpr std::size_t kCheckFields = 18;
+
 Json check_json(const Finding& f, const Locator& locator) {
   const bool measured = f.bound != Bound::kNone;
-  Json j;
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(kCheckFields);
   j["code"] = std::string(f.code());
   j["passed"] = f.passed;
   j["ship"] = int_or_null(f.ship);
@@ -69,6 +116,8 @@ Json check_json(const Finding& f, const Locator& locator) {
   j["bound"] = bound_name(f.bound);
   j["margin"] = real_or_null(margin(f));
   j["ratio"] = real_or_null(ratio(f));
+  j["caused_by"] = f.follows() ? Json(f.caused_by) : Json(nullptr);
+  add_details(j, f);
   return j;
 }
 

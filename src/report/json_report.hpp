@@ -15,7 +15,7 @@ namespace vestra::report {
 
 // The schema's version: a field added raises the minor number, a field removed
 // or renamed, or a meaning changed, the major number.
-inline constexpr std::string_view kSchemaVersion = "1.1";
+inline constexpr std::string_view kSchemaVersion = "1.2";
 
 // The document, without a line break.
 std::string json_document(const Document& document);

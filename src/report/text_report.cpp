@@ -91,7 +91,13 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
     for (const Group& g : groups) {
       out += "    " + describe(g.event) + "\n";
       for (std::size_t k : g.findings) {
-        out += "      " + finding_line(r.findings[k], locator.lines_of(r.findings[k])) + "\n";
+        const Finding& f = r.findings[k];
+        out += "      " + finding_line(f, locator.lines_of(f));
+        if (f.follows() && static_cast<std::size_t>(f.caused_by) < r.findings.size()) {
+          const Finding& cause = r.findings[static_cast<std::size_t>(f.caused_by)];
+          out += " " + follows_phrase(cause, locator.lines_of(cause));
+        }
+        out += "\n";
       }
     }
   }
@@ -231,20 +237,75 @@ std::string fleet_rule_text(const Score& s) {
   return out;
 }
 
+namespace {
+
+std::string either(const Finding& f) {
+  std::string s;
+  for (int k = 0; k < f.expected_count && k < 2; ++k) s += (k ? " or " : "") + std::to_string(f.expected[k]);
+  return s;
+}
+
+// What a line held, and what would have passed: "7 fields; 6 or 10 expected".
+std::string found_phrase(const Finding& f) {
+  switch (f.found_of) {
+    case Found::kFields: return plural(f.found, "field", "fields") + "; " + either(f) + " expected";
+    case Found::kBytes: return plural(f.found, "byte", "bytes") + "; at least " + either(f) + " expected";
+    case Found::kShipId: return "ship ID " + std::to_string(f.found) + "; " + either(f) + " expected";
+    case Found::kNone: break;
+  }
+  return "";
+}
+
+std::string components(const double* x, int n, Unit unit) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += (k ? ", " : "") + g17(x[k]);
+  const std::string_view u = unit_symbol(unit);
+  return u.empty() ? s : s + " " + std::string(u);
+}
+
+}  // namespace
+
+std::string finding_details(const Finding& f) {
+  std::vector<std::string> parts;
+  if (f.found_of != Found::kNone) parts.push_back(found_phrase(f));
+  if (!std::isnan(f.epoch) || !std::isnan(f.previous_epoch)) {
+    parts.push_back("MJD " + g17(f.epoch) + ", the previous event's MJD " + g17(f.previous_epoch));
+  }
+  if (!std::isnan(f.measured_days) || !std::isnan(f.limit_days)) {
+    parts.push_back("in days: " + with_unit(f.measured_days, Unit::kDay) + ", " +
+                    (f.bound == Bound::kAtMost ? "at most " : "at least ") + with_unit(f.limit_days, Unit::kDay));
+  }
+  if (f.components > 0) {
+    const int n = f.components < 3 ? f.components : 3;
+    parts.push_back("integrated " + components(f.integrated, n, f.unit) + "; written " +
+                    components(f.written, n, f.unit));
+  }
+  std::string s;
+  for (const std::string& p : parts) s += (s.empty() ? "" : "; ") + p;
+  return s;
+}
+
+std::string follows_phrase(const Finding& cause, const std::vector<long long>& cause_lines) {
+  return "(follows " + std::string(cause.code()) + lines_phrase(cause_lines) + ")";
+}
+
 std::string finding_line(const Finding& f, const std::vector<long long>& lines) {
   std::string s = std::string(f.code()) + lines_phrase(lines) + ": " + std::string(quantity(f.id));
-  if (f.bound == Bound::kNone) return s;
-  s += " " + with_unit(f.measured, f.unit) + ", " + (f.bound == Bound::kAtMost ? "at most " : "at least ") +
-       with_unit(f.limit, f.unit);
-  if (const std::optional<double> m = margin(f); m && std::isfinite(*m)) {
-    if (*m < 0.0) {
-      // The distance of an epoch from its limit is a number of days.
-      const Unit unit = f.unit == Unit::kMjd ? Unit::kDay : f.unit;
-      s += (f.bound == Bound::kAtMost ? " (over by " : " (short by ") + with_unit(-*m, unit) + ")";
-    } else if (!f.passed && f.id == msg::Id::Error804) {
-      s += " (a collection must take on a positive mass)";
+  if (f.bound != Bound::kNone) {
+    s += " " + with_unit(f.measured, f.unit) + ", " + (f.bound == Bound::kAtMost ? "at most " : "at least ") +
+         with_unit(f.limit, f.unit);
+    if (const std::optional<double> m = margin(f); m && std::isfinite(*m)) {
+      if (*m < 0.0) {
+        // The distance of an epoch from its limit is a number of days.
+        const Unit unit = f.unit == Unit::kMjd ? Unit::kDay : f.unit;
+        s += (f.bound == Bound::kAtMost ? " (over by " : " (short by ") + with_unit(-*m, unit) + ")";
+      } else if (!f.passed && f.id == msg::Id::Error804) {
+        s += " (a collection must take on a positive mass)";
+      }
     }
   }
+  const std::string details = finding_details(f);
+  if (!details.empty()) s += " [" + details + "]";
   return s;
 }
 

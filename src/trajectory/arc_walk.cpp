@@ -6,6 +6,17 @@
 
 namespace vestra::trajectory {
 
+namespace {
+
+// A measurement in TU, again in days for the reports.
+void in_days(Finding& f) {
+  constexpr double kDaysPerTU = trajectory::kTU / trajectory::kSecondsPerDay;
+  f.measured_days = f.measured * kDaysPerTU;
+  f.limit_days = f.limit * kDaysPerTU;
+}
+
+}  // namespace
+
 void fill_burn_table(const BurningArc& arc, int s, int n, std::vector<double>& table) {
   const std::size_t size = burn_parameter_size(n);
   if (table.size() < size) table.resize(size);
@@ -67,6 +78,7 @@ ArcWalk::Stretch ArcWalk::next(double t) {
           Finding f = Recorder::bounded(msg::Id::Error003, opening + 1, d, -kEpochTolerance, Unit::kTU,
                                         Bound::kAtLeast, false);
           f.printed = arc.thrust_lines.epoch(static_cast<std::size_t>(s + 1));
+          in_days(f);
           return Stretch{Kind::kFailed, t, nullptr, false, f};
         }
         break;
@@ -95,6 +107,7 @@ ArcWalk::Stretch ArcWalk::next(double t) {
           Finding f = Recorder::bounded(msg::Id::Error004, arc.last_thrust_line + 1, d, -kEpochTolerance, Unit::kTU,
                                         Bound::kAtLeast, false);
           f.printed = arc.thrust_lines.epoch(static_cast<std::size_t>(last_profile_));
+          in_days(f);
           return Stretch{Kind::kFailed, t, nullptr, false, f};
         }
         break;

@@ -65,9 +65,16 @@ Finding sun_distance_finding(const SunDistanceViolation& v) {
   return f;
 }
 
-Finding state_error(Id id, long long line, double measured, double limit, Unit unit, double printed) {
+// With the integrated and the written values of the n components compared.
+Finding state_error(Id id, long long line, double measured, double limit, Unit unit, double printed,
+                    const double* integrated, const double* written, int n) {
   Finding f = Recorder::bounded(id, line, measured, limit, unit, Bound::kAtMost, measured <= limit);
   f.printed = printed;
+  f.components = n;
+  for (int k = 0; k < n; ++k) {
+    f.integrated[k] = integrated[k];
+    f.written[k] = written[k];
+  }
   return f;
 }
 
@@ -132,7 +139,7 @@ bool judge_state(const double* a, const double* b, long long line, Recorder& rec
     sum += d * d;
   }
   const double dr = std::sqrt(sum);
-  if (!recorder.record(state_error(Id::Error201, line, dr, kPositionLimit, Unit::kKm, dr))) return false;
+  if (!recorder.record(state_error(Id::Error201, line, dr, kPositionLimit, Unit::kKm, dr, a, b, 3))) return false;
 
   sum = 0.0;
   for (int k = 3; k < 6; ++k) {
@@ -141,12 +148,13 @@ bool judge_state(const double* a, const double* b, long long line, Recorder& rec
   }
   const double dv = std::sqrt(sum);
   if (!recorder.record(
-          state_error(Id::Error202, line, dv, kVelocityLimit, Unit::kKmPerS, dv * kMetresPerKilometre))) {
+          state_error(Id::Error202, line, dv, kVelocityLimit, Unit::kKmPerS, dv * kMetresPerKilometre, a + 3, b + 3,
+                      3))) {
     return false;
   }
 
   const double dm = std::fabs(a[6] - b[6]);
-  return recorder.record(state_error(Id::Error203, line, dm, kMassLimit, Unit::kKg, dm));
+  return recorder.record(state_error(Id::Error203, line, dm, kMassLimit, Unit::kKg, dm, a + 6, b + 6, 1));
 }
 
 bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated, Recorder& recorder) {

@@ -57,7 +57,8 @@ ArcIntegration integrate_burns(const BurningArc& arc, int num_burns, const std::
 ArcIntegration integrate_job(const ArcJob& job, const ArcDynamics& dynamics, const StepObserver* observer = nullptr);
 
 // The comparison of an integrated state with the file's (7 values each: km,
-// km/s, kg): Error201 to Error203 for the file line numbered line (as printed).
+// km/s, kg): Error201 to Error203 for the file line numbered line (as printed),
+// each with the values of a (integrated) and b (written) it compares.
 bool judge_state(const double* a, const double* b, long long line, Recorder& recorder);
 
 // The outcome of an arc integrated: its failure if one stopped it, else

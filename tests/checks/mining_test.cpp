@@ -403,4 +403,92 @@ TEST(MiningBookkeeping, OnlyTheGivenNumberOfShipsIsRead) {
   EXPECT_EQ(b.table[4].num_rendezvous, 1);
 }
 
+ShipClass ship_with_id(int id, double time_of_LRE, std::vector<VisitClass> visits) {
+  ShipClass s = ship(time_of_LRE, std::move(visits));
+  s.id = id;
+  return s;
+}
+
+// Every violation: each finding of the bookkeeping names the ship whose line
+// it names, whichever ship's rendezvous completed the pair.
+TEST(MiningBookkeeping, AFindingNamesTheShipOfItsLine) {
+  struct Case {
+    const char* name;
+    std::vector<ShipClass> ships;
+    vestra::msg::Id id;
+    long long line;
+    int ship;
+  };
+  const std::vector<Case> cases = {
+      {"a miner of 39 kg left by ship 1, collected by ship 2",
+       {ship_with_id(1, 64328.0, {rendezvous(5, 11, 65000.0, -39.0)}),
+        ship_with_id(2, 67000.0, {rendezvous(5, 31, 66000.0, 5.0)})},
+       vestra::msg::Id::Error803, 12, 1},
+      {"ship 1 collects too soon after ship 2's miner",
+       {ship_with_id(1, 67000.0, {rendezvous(5, 11, 65100.0, 1.0)}),
+        ship_with_id(2, 64328.0, {rendezvous(5, 31, 65000.0, -40.0)})},
+       vestra::msg::Id::Error802, 12, 1},
+      {"ship 1 collects too much after ship 2's miner",
+       {ship_with_id(1, 67000.0, {rendezvous(5, 11, 66000.0, 50.0)}),
+        ship_with_id(2, 64328.0, {rendezvous(5, 31, 65000.0, -40.0)})},
+       vestra::msg::Id::Error804, 12, 1},
+      {"the single rendezvous of ship 2 left no miner",
+       {ship_with_id(1, 64328.0, {rendezvous(4, 11, 65000.0, -40.0)}),
+        ship_with_id(2, 64328.0, {rendezvous(5, 31, 65000.0, -30.0)})},
+       vestra::msg::Id::Error803_scan, 32, 2},
+      {"ship 3 meets the asteroid a third time",
+       {ship_with_id(1, 64328.0, {rendezvous(5, 11, 65000.0, -40.0)}),
+        ship_with_id(2, 67000.0, {rendezvous(5, 31, 66000.0, 5.0)}),
+        ship_with_id(3, 64328.0, {rendezvous(5, 51, 66500.0, -40.0)})},
+       vestra::msg::Id::Error805, 52, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vestra::checks::VisitedAsteroids visited;
+    std::vector<StoreDmStruct> store;
+    vestra::Recorder recorder(vestra::Mode::kAll);
+    vestra::checks::mining_bookkeeping(c.ships, visited, store, recorder);
+    ASSERT_EQ(recorder.findings().size(), 1u);
+    const vestra::Finding& f = recorder.findings()[0];
+    EXPECT_EQ(f.id, c.id);
+    EXPECT_EQ(f.line, c.line);
+    EXPECT_EQ(f.ship, c.ship);
+  }
+}
+
+// The resource mass has two bounds; a failure records the one it breaks, so
+// its margin is never positive, and a pass records the upper one.
+TEST(MiningPair, AResourceMassRecordsTheBoundItBreaks) {
+  struct Case {
+    double dm_2;
+    bool passed;
+    vestra::Bound bound;
+    double limit;
+  };
+  const Case cases[] = {
+      {-40.0, false, vestra::Bound::kAtLeast, 0.0},
+      {0.0, false, vestra::Bound::kAtLeast, 0.0},
+      {-0.0, false, vestra::Bound::kAtLeast, 0.0},
+      {above(0.0), true, vestra::Bound::kAtMost, 10.001},
+      {5.0, true, vestra::Bound::kAtMost, 10.001},
+      {10.001, true, vestra::Bound::kAtMost, 10.001},
+      {above(10.001), false, vestra::Bound::kAtMost, 10.001},
+      {50.0, false, vestra::Bound::kAtMost, 10.001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dm_2);
+    DmStructAsteroid r = pair();
+    r.dm_2 = c.dm_2;
+    vestra::Recorder recorder(vestra::Mode::kAll, true);
+    vestra::checks::judge_pair(r, recorder);
+    ASSERT_EQ(recorder.checks().size(), 3u);
+    const vestra::Finding& f = recorder.checks()[2];
+    EXPECT_EQ(f.id, vestra::msg::Id::Error804);
+    EXPECT_EQ(f.passed, c.passed);
+    EXPECT_EQ(f.bound, c.bound);
+    EXPECT_EQ(f.limit, c.limit);
+    EXPECT_EQ(bits(f.measured), bits(c.dm_2));
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/event_states.hpp"
+#include "checks/events.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -336,6 +337,68 @@ TEST(ShipFinalMass, FinalMassLessTheResourcesStillOnBoard) {
     const Result r = run([&] { return s.check_final_mass(); });
     EXPECT_EQ(r.out, c.passes ? "" : said(k901, kShipId, "."));
     EXPECT_EQ(r.result, c.passes);
+  }
+}
+
+// Every violation: the balance runs on from one unloading to the next, so an
+// imbalance after an Earth event too fast to unload, or after an earlier
+// imbalance, follows from that one; so does the dry mass of a ship with such an
+// Earth event. Each is marked with the finding it follows.
+TEST(ShipBalance, AnImbalanceAfterAnEarlierFaultFollowsFromIt) {
+  using Groups = std::vector<std::vector<DmStructShip>>;
+  struct Case {
+    const char* name;
+    Groups groups;
+    long long too_fast_line;             // an Error806 recorded before, on this line (0: none)
+    std::vector<long long> caused_by;    // of each Error801 found, in order
+    double final_mass;
+    long long dry_caused_by;             // of the Error901 (kNoCause: passes or independent)
+  };
+  const long long none = vestra::kNoCause;
+  const std::vector<Case> cases = {
+      {"the resources dropped too fast, the unloading after it adds nothing",
+       {{{10, 5.0, 65100.0}, {31, 0.0, 65300.0}}}, 21, {0}, 1000.0, none},
+      {"an imbalance before the Earth event too fast",
+       {{{10, 5.0, 65100.0}, {15, -4.0, 65150.0}}}, 21, {none}, 1000.0, none},
+      {"two unloadings off by the same carried imbalance",
+       {{{10, 5.0, 65100.0}, {15, -3.0, 65150.0}}, {{20, 1.0, 65200.0}, {25, -1.0, 65250.0}}}, 0, {none, 0},
+       1000.0, none},
+      {"a balanced ship with an Earth event too fast keeps its dry mass its own",
+       {{{10, 5.0, 65100.0}, {15, -5.0, 65150.0}}}, 21, {}, 1000.0, none},
+      {"a dry mass too low on a ship with an Earth event too fast follows from it",
+       {{{10, 5.0, 65100.0}, {15, -5.0, 65150.0}}}, 21, {}, 400.0, 0},
+      {"a dry mass too low on its own", {{{10, 5.0, 65100.0}, {15, -5.0, 65150.0}}}, 0, {}, 400.0, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vestra::Recorder recorder(vestra::Mode::kAll);
+    std::vector<long long> too_fast;
+    if (c.too_fast_line != 0) {
+      vestra::Finding f;
+      f.id = vestra::msg::Id::Error806;
+      f.ship = kShipId;
+      f.line = c.too_fast_line;
+      recorder.record(f);
+      too_fast.assign(kShipId, vestra::kNoCause);
+      too_fast[kShipId - 1] = 0;
+    }
+    const std::size_t before = recorder.findings().size();
+    const vestra::checks::Context context{{}, recorder, too_fast};
+    ShipClass s;
+    s.id = kShipId;
+    s.dm_groups = c.groups;
+    s.set_final_mass(c.final_mass);
+    vestra::checks::ship_balance(s, context);
+    vestra::checks::ship_final_mass(s, context);
+    std::vector<long long> balance_causes;
+    long long dry_cause = none;
+    for (std::size_t k = before; k < recorder.findings().size(); ++k) {
+      const vestra::Finding& f = recorder.findings()[k];
+      if (f.id == vestra::msg::Id::Error801) balance_causes.push_back(f.caused_by);
+      if (f.id == vestra::msg::Id::Error901) dry_cause = f.caused_by;
+    }
+    EXPECT_EQ(balance_causes, c.caused_by);
+    EXPECT_EQ(dry_cause, c.dry_caused_by);
   }
 }
 

@@ -241,6 +241,46 @@ void restore_score_file(const std::filesystem::path& dir, const ScoreFile& s) {
 
 }  // namespace
 
+#ifdef VESTRA_REPORT_EXE_FOR_E2E
+namespace {
+
+// A JSON real as a double ("nan", "inf" and "-inf" included).
+double json_real(const nlohmann::json& x) {
+  if (x.is_string()) {
+    const std::string s = x.get<std::string>();
+    return s == "nan" ? std::nan("") : (s == "inf" ? HUGE_VAL : -HUGE_VAL);
+  }
+  return x.get<double>();
+}
+
+// Every check of a document: a failed one leaves no room before its limit and
+// a passed one none beyond it; a finding follows only from an earlier one.
+void expect_margins_agree(const nlohmann::json& doc, const std::string& mode) {
+  for (const char* list : {"findings", "checks"}) {
+    const nlohmann::json& checks = doc[list];
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+      const nlohmann::json& c = checks[k];
+      if (c["margin"].is_null()) continue;
+      const double m = json_real(c["margin"]);
+      if (c["passed"].get<bool>()) {
+        EXPECT_TRUE(m >= 0.0) << mode << " " << list << "[" << k << "]: a passed check beyond its limit: " << c.dump();
+      } else {
+        EXPECT_FALSE(m > 0.0) << mode << " " << list << "[" << k << "]: a failed check within its limit: " << c.dump();
+      }
+    }
+  }
+  const nlohmann::json& findings = doc["findings"];
+  for (std::size_t k = 0; k < findings.size(); ++k) {
+    const nlohmann::json& cause = findings[k]["caused_by"];
+    if (!cause.is_null()) {
+      EXPECT_LT(cause.get<std::size_t>(), k) << mode << " findings[" << k << "]";
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 RunResult core_run_in(const std::filesystem::path& dir) {
   RunResult r;
   Catalogue catalogue;
@@ -267,7 +307,9 @@ RunResult core_run_in(const std::filesystem::path& dir) {
 // Every run of the verifier is made three times: by vestra-verify, by the build
 // with its literal paths, from the same score file, and by the verification
 // core in-process; all must print the same lines, end with the same status and
-// leave (or, for the core, describe) the same score file.
+// leave (or, for the core, describe) the same score file. vestra-report's
+// documents in both modes give the same verdict, and every margin in them agrees
+// with its check's outcome.
 RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   const ScoreFile before = score_file_in(dir);
   RunResult r = run_program_in(VESTRA_VERIFY_EXE, dir, args);
@@ -290,11 +332,20 @@ RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<st
         if (!message.empty() && message.back() == '\n') message.pop_back();
         EXPECT_EQ(doc["verdict"]["message"], message) << "vestra-report gives another verdict";
         EXPECT_EQ(doc["verdict"]["exit_status"], r.status) << "vestra-report gives another status";
+        expect_margins_agree(doc, "--first");
         if (!core.score.empty() && doc["score"].is_object()) {
           std::vector<StoreDmStruct> entries;
           for (const auto& c : doc["score"]["collections"]) entries.push_back({c["asteroid"], c["mass_kg"]});
           EXPECT_EQ(checks::score_file_text(entries), core.score) << "vestra-report counts another score";
         }
+      }
+      // Every violation it finds, with margins that agree with each verdict.
+      const RunResult all = run_program_in(VESTRA_REPORT_EXE_FOR_E2E, dir, {"--all", "--json"});
+      const nlohmann::json all_doc = nlohmann::json::parse(all.out, nullptr, false);
+      EXPECT_FALSE(all_doc.is_discarded()) << "vestra-report --all writes no JSON document: " << all.out << all.err;
+      if (!all_doc.is_discarded() && !doc.is_discarded()) {
+        EXPECT_EQ(all_doc["valid"], doc["valid"]) << "vestra-report --all gives another verdict";
+        expect_margins_agree(all_doc, "--all");
       }
 #endif
     }

@@ -647,4 +647,64 @@ TEST(CheckBuringArc, IntegrateArcGivesTheStateTheVerificationCompares) {
   expect_passes(arc);
 }
 
+// ---- the values the reports show beside the messages ----
+
+// A burn against the current time or the next event fails by a fraction of a
+// second; the finding gives that, and its limit, in days too.
+TEST(Reintegration, AnEarlyOrLateBurnIsMeasuredInDaysToo) {
+  struct Case {
+    const char* name;
+    BurningArc arc;
+    vestra::msg::Id id;
+  };
+  const Case cases[] = {
+      {"Error003", overlapping_burns(0.06), vestra::msg::Id::Error003},
+      {"Error004", burn_past_the_event(0.06, false), vestra::msg::Id::Error004},
+  };
+  constexpr double kDaysPerTU = vestra::trajectory::kTU / 86400.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = integrate(c.arc);
+    ASSERT_TRUE(r.failure.has_value());
+    const vestra::Finding& f = *r.failure;
+    EXPECT_EQ(f.id, c.id);
+    EXPECT_EQ(f.unit, vestra::Unit::kTU);
+    EXPECT_EQ(f.measured_days, f.measured * kDaysPerTU);
+    EXPECT_EQ(f.limit_days, f.limit * kDaysPerTU);
+    // 0.06 s early or late, against 1e-8 TU (about 0.05 s).
+    EXPECT_NEAR(f.measured_days, -0.06 / 86400.0, 1e-3 / 86400.0);
+    EXPECT_NEAR(f.limit_days, -1e-8 * kDaysPerTU, 1e-20);
+  }
+}
+
+// Each comparison after an integration keeps the values it compared: the
+// integrated position, velocity or mass, and the one written.
+TEST(Judge, EachComparisonKeepsTheIntegratedAndTheWrittenValues) {
+  const State7 integrated{1e8, -2e7, 3e5, 12.0, -30.0, 0.1, 1234.5};
+  const State7 written{1e8 + 1500.0, -2e7, 3e5, 12.0, -30.002, 0.1, 1234.0};
+  vestra::Recorder recorder(vestra::Mode::kAll, true);
+  vestra::trajectory::judge_state(integrated.data(), written.data(), 9, recorder);
+  struct Expected {
+    vestra::msg::Id id;
+    bool passed;
+    int first;
+    int components;
+  };
+  const Expected expected[] = {{vestra::msg::Id::Error201, false, 0, 3},
+                               {vestra::msg::Id::Error202, false, 3, 3},
+                               {vestra::msg::Id::Error203, false, 6, 1}};
+  ASSERT_EQ(recorder.checks().size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const vestra::Finding& f = recorder.checks()[k];
+    SCOPED_TRACE(std::string(f.code()));
+    EXPECT_EQ(f.id, expected[k].id);
+    EXPECT_EQ(f.passed, expected[k].passed);
+    ASSERT_EQ(f.components, expected[k].components);
+    for (int c = 0; c < f.components; ++c) {
+      EXPECT_EQ(f.integrated[c], integrated[static_cast<std::size_t>(expected[k].first + c)]);
+      EXPECT_EQ(f.written[c], written[static_cast<std::size_t>(expected[k].first + c)]);
+    }
+  }
+}
+
 }  // namespace
