@@ -658,12 +658,17 @@ std::vector<Released> SqliteStore::release(const std::string& owner, const std::
                  "SELECT q.submission_id, s.attempts FROM queue q JOIN submissions s ON s.id = q.submission_id "
                  "WHERE q.lease_owner = ?");
   held.bind(1, owner);
-  while (held.step() == SQLITE_ROW) out.push_back({held.integer(0), held.integer(1) >= max_attempts});
-  for (const Released& r : out) {
+  std::vector<std::int64_t> attempts;
+  while (held.step() == SQLITE_ROW) {
+    out.push_back({held.integer(0), held.integer(1) >= max_attempts});
+    attempts.push_back(held.integer(1));
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const Released& r = out[k];
     if (r.ended) {
       Statement(db_, "DELETE FROM queue WHERE submission_id = ?").bind(1, r.submission).run();
       Statement(db_, "UPDATE submissions SET status = 'error', error = ? WHERE id = ?")
-          .bind(1, reason)
+          .bind(1, reason + " (given up after " + std::to_string(attempts[k]) + " attempts)")
           .bind(2, r.submission)
           .run();
     } else {
