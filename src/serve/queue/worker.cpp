@@ -90,7 +90,11 @@ int run_worker(const std::string& data_dir) {
     v.source_revision = revision;
     v.kernel = kernel;
     v.elapsed_seconds = elapsed;
-    store->commit_verdict(v, o.json, o.html);
+    // A store that cannot take the verdict now (a full disk) is tried again;
+    // the supervisor's time limit bounds the wait.
+    while (!store->commit_verdict(v, o.json, o.html)) {
+      if (!wait_for_work(1000)) return 0;
+    }
   }
 }
 

@@ -630,9 +630,7 @@ bool SqliteStore::commit_verdict(const Verdict& v, const std::string& json, cons
   ins.bind(6, v.message).bind(7, std::int64_t{v.exit_status}).bind(8, v.mass_kg).bind(9, std::int64_t{v.ships});
   ins.bind(10, std::int64_t{v.asteroids}).bind(11, v.solution_sha256).bind(12, v.catalogue_sha256);
   ins.bind(13, v.vestra_version).bind(14, v.source_revision).bind(15, v.kernel).bind(16, v.elapsed_seconds);
-  bool appended = false;
   if (ins.step() == SQLITE_ROW) {
-    appended = true;
     const std::int64_t id = ins.integer(0);
     ins.step();
     if (!Statement(db_, "INSERT INTO documents (verdict_id, json, html) VALUES (?, ?, ?)")
@@ -646,7 +644,7 @@ bool SqliteStore::commit_verdict(const Verdict& v, const std::string& json, cons
                   Statement(db_, "UPDATE submissions SET status = 'done', error = '' WHERE id = ?")
                       .bind(1, v.submission)
                       .run();
-  return ok && t.commit() == SQLITE_OK && appended;
+  return ok && t.commit() == SQLITE_OK;
 }
 
 std::vector<Released> SqliteStore::release(const std::string& owner, const std::string& reason, int max_attempts) {

@@ -133,8 +133,9 @@ class Store {
 
   // ---- the queue
   virtual std::optional<Claim> claim(const std::string& owner, Millis now) = 0;
-  // Appends the verdict, ends the claim and marks the submission done, at once;
-  // false when the submission has a verdict of this version and catalogue already.
+  // Appends the verdict, ends the claim and marks the submission done, at once
+  // (a submission that has a verdict of this version and catalogue already
+  // keeps it); false when nothing could be written.
   virtual bool commit_verdict(const Verdict& verdict, const std::string& json, const std::string& html) = 0;
   // Releases what owner holds: queued again, or ended as kError with the
   // reason when it had max_attempts attempts.
