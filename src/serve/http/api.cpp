@@ -252,13 +252,15 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
   });
   server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
+    // same-origin: a form's POST carries its Origin, which the pages check.
+    res.set_header("Referrer-Policy", "same-origin");
     res.set_header("Cache-Control", "no-store");
   });
 
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200, R"({"status":"ok"})");
   });
+  server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   server.Get("/metrics", [st](const httplib::Request&, httplib::Response& res) {
     res.set_content(metrics_text(*st), "text/plain; version=0.0.4");
   });
@@ -457,7 +459,9 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
       const std::size_t from = at + key.size();
       csp = html->substr(from, html->find('"', from) - from);
     }
-    res.set_header("Content-Security-Policy", csp + "; frame-ancestors 'none'; form-action 'none'");
+    if (csp.find("frame-ancestors") == std::string::npos) csp += "; frame-ancestors 'none'";
+    if (csp.find("form-action") == std::string::npos) csp += "; form-action 'none'";
+    res.set_header("Content-Security-Policy", csp);
     res.set_content(*html, "text/html; charset=utf-8");
   });
 }
