@@ -465,7 +465,7 @@ Accepted SqliteStore::accept(const Team& team, std::string_view bytes, const Quo
     return out;
   }
   const fs::path incoming = root / "incoming" / (tag->substr(4, 32) + ".part");
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   const auto duplicate = [&]() -> std::optional<Submission> {
     Statement s(db_, submission_query("WHERE s.team_id = ? AND s.sha256 = ?").c_str());
     s.bind(1, team.id).bind(2, sha);
@@ -477,7 +477,13 @@ Accepted SqliteStore::accept(const Team& team, std::string_view bytes, const Quo
     out.submission = std::move(*d);
     return out;
   }
-  if (!write_synced(incoming, bytes)) {
+  // Other requests go on while the bytes are written and synced.
+  lock.unlock();
+  const bool written = write_synced(incoming, bytes);
+  const int write_error = errno;
+  lock.lock();
+  if (!written) {
+    errno = write_error;
     const int e = errno;
     out.kind = e == ENOSPC || e == EDQUOT ? Accepted::Kind::kFull : Accepted::Kind::kFailed;
     out.reason = std::string("the file cannot be stored: ") + std::strerror(e);
