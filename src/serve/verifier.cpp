@@ -28,6 +28,8 @@ std::unique_ptr<Verifier> Verifier::load(const std::string& catalogue_path, std:
     error = "the catalogue " + catalogue_path + " cannot be read as an asteroid catalogue";
     return nullptr;
   }
+  // The documents name the catalogue as the verifier does, not by the store's path.
+  loaded->catalogue.path = report::kDefaultCatalogue;
   return std::unique_ptr<Verifier>(new Verifier(std::move(loaded)));
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "serve/clock.hpp"
@@ -62,7 +63,7 @@ bool Supervisor::spawn() {
   }
   ::close(fds[0]);
   ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  workers_[pid] = Worker{fds[1], {}};
+  workers_[pid] = Worker{fds[1], {}, std::chrono::steady_clock::now()};
   ++started_;
   return true;
 }
@@ -97,11 +98,19 @@ void Supervisor::reap(bool respawn) {
     const std::string reason = !it->second.reason.empty()
                                    ? it->second.reason
                                    : "the worker verifying it ended: " + how_it_ended(status);
-    store_.release(owner_of(it->first), reason, stopping_ ? 1 << 30 : options_.max_attempts);
+    const std::vector<Released> released =
+        store_.release(owner_of(it->first), reason, stopping_ ? 1 << 30 : options_.max_attempts);
+    std::cerr << "vestra-serve: worker " << it->first << " ended (" << how_it_ended(status) << ")";
+    for (const Released& r : released)
+      std::cerr << "; submission " << r.submission << (r.ended ? " ends as error" : " is queued again");
+    std::cerr << std::endl;
+    const auto now = std::chrono::steady_clock::now();
+    if (released.empty() && now - it->second.started < std::chrono::seconds(1))
+      next_spawn_ = now + std::chrono::seconds(1);
     ::close(it->second.pipe);
     it = workers_.erase(it);
   }
-  if (respawn && !stopping_) {
+  if (respawn && !stopping_ && std::chrono::steady_clock::now() >= next_spawn_) {
     const int missing = options_.workers - static_cast<int>(workers_.size());
     for (int k = 0; k < missing; ++k) spawn();
   }

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,6 +49,7 @@ class Supervisor {
   struct Worker {
     int pipe = -1;
     std::string reason;  // why the supervisor killed it
+    std::chrono::steady_clock::time_point started;
   };
   bool spawn();
   void supervise();
@@ -59,6 +61,9 @@ class Supervisor {
   std::map<pid_t, Worker> workers_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> started_{0};
+  // A worker that ends within a second of its start (a store or catalogue it
+  // cannot open) is not started again before this time.
+  std::chrono::steady_clock::time_point next_spawn_{};
   std::thread thread_;
 };
 
