@@ -175,3 +175,23 @@ def test_the_leaderboard_ranks_by_mass_then_ships_then_time_and_freezes(sample, 
         public = Client(s.port).get("/api/v1/leaderboard").json()
         assert public["leaderboard"] == [] and public["frozen_view"] is True
         assert [r["submission"] for r in s.admin_client().get("/api/v1/leaderboard").json()["leaderboard"]] == [sid]
+
+
+def test_slow_clients_are_dropped_and_hold_no_one_else(sample, tmp_path):
+    import socket
+    with Service(tmp_path, sample / "VESTRA_Asteroids_Data.txt", ["alpha"]) as s:
+        s.start("--workers", "1", "--request-timeout", "1", "--http-threads", "2")
+        slow = []
+        for _ in range(2):  # as many as the server's threads, each sending half a request
+            c = socket.create_connection(("127.0.0.1", s.port))
+            c.sendall(b"POST /api/v1/submissions HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nabc")
+            slow.append(c)
+        t0 = time.monotonic()
+        assert Client(s.port).get("/healthz", timeout=10).status == 200
+        assert time.monotonic() - t0 < 5
+        for c in slow:  # answered (or not) and closed by the server
+            c.settimeout(5)
+            while c.recv(4096):
+                pass
+            c.close()
+        assert s.stored_files() == []

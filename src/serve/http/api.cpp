@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "serve/auth/tokens.hpp"
@@ -239,7 +241,9 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
   server.set_payload_max_length(opt.max_body);
   server.set_read_timeout(opt.request_timeout_s, 0);
   server.set_write_timeout(opt.request_timeout_s, 0);
-  server.set_keep_alive_timeout(5);
+  // An idle connection holds one of the threads until this ends: short, and
+  // never longer than a request may take.
+  server.set_keep_alive_timeout(std::min(2, opt.request_timeout_s));
   server.set_keep_alive_max_count(100);
   const int threads = opt.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
