@@ -139,6 +139,7 @@ struct RunOptions {
   double time_limit = 300;
   int attempts = 3;
   int http_threads = 16;
+  double stop_grace = 10;
 };
 
 int run(const RunOptions& o) {
@@ -201,7 +202,7 @@ int run(const RunOptions& o) {
     server.stop();
   });
   server.listen_after_bind();
-  supervisor.stop(10000);
+  supervisor.stop(static_cast<Millis>(o.stop_grace * 1000.0));
   // The stopper waits for a signal; listen can end without one (an error).
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
@@ -254,6 +255,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 100));
   run_cmd->add_option("--http-threads", ro.http_threads, "connections served at once (default 16)")
       ->check(CLI::Range(1, 1024));
+  run_cmd->add_option("--stop-grace", ro.stop_grace,
+                      "seconds the workers may finish what they verify when the service stops (default 10)")
+      ->check(CLI::Range(0.0, 3600.0));
 
   RejudgeOptions rj;
   auto* rejudge_cmd = app.add_subcommand("rejudge", "verify again what another version or catalogue judged");

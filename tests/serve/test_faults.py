@@ -149,3 +149,19 @@ def test_a_full_disk_stores_nothing_and_the_service_recovers(sample, solution, t
         assert s.database().execute("PRAGMA integrity_check").fetchall() == [("ok",)]
     finally:
         subprocess.run(["umount", "-l", str(mount)], capture_output=True)
+
+
+def test_a_stopped_service_hands_back_what_it_verifies(sample, solution, tmp_path):
+    with Service(tmp_path, sample / "VESTRA_Asteroids_Data.txt", ["a"], exe=SERVE_FAULTS) as s:
+        s.start("--workers", "1", "--stop-grace", "0.3")
+        done = s.client("a").upload(solution).json()["id"]
+        s.client("a").wait_done(done)
+        stuck = s.client("a").upload(solution + b"\nVESTRA-FAULT-HANG").json()["id"]
+        while s.client("a").get(f"/api/v1/submissions/{stuck}").json()["status"] != "running":
+            time.sleep(0.02)
+        t0 = time.monotonic()
+        assert s.stop(signal.SIGTERM) == 0
+        assert time.monotonic() - t0 < 5
+    rows = dict(s.database().execute("SELECT id, status FROM submissions").fetchall())
+    assert rows == {done: "done", stuck: "queued"}
+    assert processes_of(s.data) == []

@@ -59,6 +59,8 @@ int run_worker(const std::string& data_dir) {
   const std::string revision = Verifier::revision();
   const std::string kernel = Verifier::kernel();
   for (;;) {
+    // A closed pipe (the service stops) ends the worker before it takes more.
+    if (!wait_for_work(0)) return 0;
     std::optional<Claim> claim = store->claim(owner, now_ms());
     if (!claim) {
       if (!wait_for_work(500)) return 0;
