@@ -195,3 +195,13 @@ def test_slow_clients_are_dropped_and_hold_no_one_else(sample, tmp_path):
                 pass
             c.close()
         assert s.stored_files() == []
+
+
+def test_a_quota_of_valid_submissions_does_not_count_the_invalid(sample, solution, tmp_path):
+    with Service(tmp_path, sample / "VESTRA_Asteroids_Data.txt", ["alpha"]) as s:
+        s.start("--workers", "1", "--quota", "1/1", "--quota-counts", "valid")
+        alpha = s.client("alpha")
+        for k in range(3):  # found invalid: not counted once its verdict is in
+            alpha.wait_done(alpha.upload(b"broken %d\n" % k).json()["id"])
+        assert alpha.upload(solution).status == 202
+        assert alpha.upload(solution + b" ").status == 429

@@ -103,7 +103,8 @@ class Statement {
     return *this;
   }
   Statement& bind(int k, std::string_view v) {
-    if (stmt_) sqlite3_bind_text64(stmt_, k, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // An empty text is bound as one, never as NULL.
+    if (stmt_) sqlite3_bind_text64(stmt_, k, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     return *this;
   }
   Statement& bind(int k, const std::string& v) { return bind(k, std::string_view(v)); }
