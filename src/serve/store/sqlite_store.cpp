@@ -598,9 +598,20 @@ std::optional<Claim> SqliteStore::claim(const std::string& owner, Millis now) {
   std::lock_guard lock(mutex_);
   Transaction t(db_);
   if (!t.open()) return std::nullopt;
+  // Teams take turns: first a team with the fewest submissions being
+  // verified, then the one served longest ago (never served first), then the
+  // oldest submission; a team that sent many files waits behind the others.
   Statement pick(db_,
                  "UPDATE queue SET lease_owner = ?, leased_at = ? WHERE submission_id = "
-                 "(SELECT submission_id FROM queue WHERE lease_owner IS NULL ORDER BY submission_id LIMIT 1) "
+                 "(SELECT q.submission_id FROM queue q JOIN submissions s ON s.id = q.submission_id "
+                 " WHERE q.lease_owner IS NULL ORDER BY "
+                 " (SELECT count(*) FROM queue r JOIN submissions t ON t.id = r.submission_id "
+                 "  WHERE r.lease_owner IS NOT NULL AND t.team_id = s.team_id), "
+                 " coalesce((SELECT max(r.leased_at) FROM queue r JOIN submissions t ON t.id = r.submission_id "
+                 "  WHERE t.team_id = s.team_id), "
+                 "  (SELECT max(v.created_at) FROM verdicts v JOIN submissions t ON t.id = v.submission_id "
+                 "  WHERE t.team_id = s.team_id), 0), "
+                 " q.submission_id LIMIT 1) "
                  "RETURNING submission_id");
   pick.bind(1, owner).bind(2, now);
   if (pick.step() != SQLITE_ROW) return std::nullopt;

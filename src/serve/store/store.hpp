@@ -3,8 +3,8 @@
 // of verifications and the verdicts. The embedded back end is SQLite
 // (sqlite_store.hpp); another one implements the same interface.
 //
-// The queue is the submissions' own state with a lease: a worker claims the
-// oldest queued submission (its attempt counted in the row), and either
+// The queue is a table of leases: a worker claims a queued submission (teams
+// take turns; its attempt is counted in the submission's row), and either
 // commits a verdict or is released by the supervisor. Verdict rows are only
 // ever appended; a submission's current verdict is its newest one, and there is
 // at most one per (submission, vestra version, catalogue).
