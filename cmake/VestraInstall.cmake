@@ -1,6 +1,7 @@
 # What `cmake --install` puts where (GNU directories), by component:
-#   tools   vestra-verify, vestra-report, vestra-sample, their manual pages, the
-#           user documentation and the JSON schema
+#   tools   vestra-verify, vestra-report, vestra-sample, vestra-serve (and its
+#           systemd unit), their manual pages, the user documentation and the
+#           JSON schema
 #   dev     the library (vestra::vestra), its headers under include/vestra and
 #           the CMake package (find_package(vestra CONFIG))
 #   python  the Python module (python/CMakeLists.txt installs it)
@@ -11,7 +12,7 @@ set(VESTRA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vestra)
 set(VESTRA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vestra)
 
 # ---- the executables and their pages ----
-foreach(_exe vestra-verify vestra-report vestra-sample)
+foreach(_exe vestra-verify vestra-report vestra-sample vestra-serve)
   if(TARGET ${_exe})
     install(TARGETS ${_exe} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
     set(_page ${PROJECT_SOURCE_DIR}/docs/man/${_exe}.1)
@@ -28,6 +29,10 @@ foreach(_exe vestra-verify vestra-report vestra-sample)
   endif()
 endforeach()
 add_custom_target(vestra_manual_pages ALL DEPENDS ${_pages})
+if(TARGET vestra-serve)
+  install(FILES ${PROJECT_SOURCE_DIR}/share/systemd/vestra-serve.service DESTINATION lib/systemd/system
+          COMPONENT tools)
+endif()
 file(GLOB _docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.json)
 install(FILES ${_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vestra COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/report.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/vestra

@@ -1,6 +1,7 @@
 # Debian packages with CPack (cpack -G DEB in the build folder), one per
 # install component:
-#   vestra          the three executables, their manual pages, the documentation
+#   vestra          the executables, their manual pages, the documentation (and,
+#                   when vestra-serve is built, its systemd unit)
 #   vestra-dev      the library, its headers and the CMake package
 #   python3-vestra  the Python module (when it is built)
 # Each package carries its copyright and changelog under share/doc/<package>.
@@ -52,7 +53,9 @@ mission design problem against every rule (file structure, every event
 against the ephemerides, the mining rules, a re-integration of every arc)
 and prints its first violation, or the score. vestra-report lists every
 violation with its margin, hints on common mistakes, the score in detail
-and a JSON document for scripts; vestra-sample writes samples to try them.")
+and a JSON document for scripts; vestra-sample writes samples to try them;
+vestra-serve runs a competition: it stores, verifies and ranks the teams'
+uploads and serves a leaderboard.")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "verification library of vestra: headers and CMake package
 The library behind vestra-verify: load a catalogue and a solution file,
 verify in first-failure or every-violation mode, and read every check with
