@@ -44,7 +44,9 @@ std::vector<ArcPath> arc_paths(std::span<const ShipClass> ships) {
       path.points.push_back(start);
       ArcJob job;
       job.arc = &arc;
-      if (!thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines)) {
+      // An arc whose events are out of time order is not integrated (it would
+      // be, backwards over the whole gap), as in the every-violation mode.
+      if (!thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines) && events_in_time_order(arc)) {
         const StepObserver observer{&keep_step, &path.points};
         const ArcIntegration integrated = integrate_job(job, kFastDynamics, &observer);
         path.integrated = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "numeric/rkf78.hpp"
 #include "parallel/worker_pool.hpp"
@@ -182,13 +183,15 @@ class StreamedArcs final : public LaneJobs {
   struct Item {
     int ship = 0;
     ArcJob job;
-    std::optional<Finding> failure;  // of its thrust lines: not integrated
+    ThrustLineFailures thrust;  // when any failed, it is not integrated
+    bool out_of_order = false;  // every violation: its events are out of time order, not integrated
     Finding largest;
     LaneOutcome outcome;
     std::atomic<bool> ready{false};
   };
 
-  StreamedArcs(std::span<const ShipClass> ships, std::size_t arcs) : items_(arcs) {
+  StreamedArcs(std::span<const ShipClass> ships, std::size_t arcs, bool every_violation)
+      : items_(arcs), every_violation_(every_violation) {
     std::size_t k = 0;
     for (const ShipClass& ship : ships) {
       for (const BurningArc& arc : ship.arcs) {
@@ -206,8 +209,10 @@ class StreamedArcs final : public LaneJobs {
       if (place >= items_.size()) return nullptr;
       Item& item = items_[place];
       ArcJob& job = item.job;
-      item.failure = thrust_line_failure(*job.arc, job.num_burns, job.first_lines, job.last_lines, &item.largest);
-      if (!item.failure) return &job;
+      thrust_line_failures(*job.arc, every_violation_, job.num_burns, job.first_lines, job.last_lines, item.thrust,
+                           &item.largest);
+      item.out_of_order = every_violation_ && !events_in_time_order(*job.arc);
+      if (!item.thrust.failed() && !item.out_of_order) return &job;
       publish(item);
     }
   }
@@ -255,6 +260,7 @@ class StreamedArcs final : public LaneJobs {
   }
 
   std::vector<Item> items_;
+  const bool every_violation_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
@@ -266,7 +272,8 @@ class Reintegration {
   Reintegration(const ReintegrationOptions& options, Recorder& recorder)
       : options_(options),
         recorder_(recorder),
-        side_by_side_(options.side_by_side && options.dynamics == &kFastDynamics) {}
+        side_by_side_(options.side_by_side && options.dynamics == &kFastDynamics),
+        every_violation_(recorder.every_violation()) {}
 
   bool run(std::span<const ShipClass> ships) {
     std::size_t arcs = 0;
@@ -274,7 +281,7 @@ class Reintegration {
     const int threads = side_by_side_ ? side_by_side_threads(arcs, options_.threads) : 1;
     if (threads > 1) {
       if (WorkerPool* pool = lane_pool()) {
-        StreamedArcs stream(ships, arcs);
+        StreamedArcs stream(ships, arcs, every_violation_);
         const lanes::LaneKernel& kernel = verification_kernel();
         const auto work = [&stream, &kernel] {
           try {
@@ -284,7 +291,11 @@ class Reintegration {
             throw;
           }
         };
-        if (pool->start(threads, work)) return judge_streamed(stream, *pool);
+        if (pool->start(threads, work)) {
+          const bool go_on = judge_streamed(stream, *pool);
+          list_arcs_left_out();
+          return go_on;
+        }
       }
     }
     for (const ShipClass& ship : ships) {
@@ -293,13 +304,17 @@ class Reintegration {
         job.arc = &arc;
         Pending pending;
         pending.ship = ship.id;
-        std::optional<Finding> failure =
-            thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines, &pending.largest);
-        if (failure) {
+        thrust_line_failures(arc, every_violation_, job.num_burns, job.first_lines, job.last_lines, thrust_,
+                             &pending.largest);
+        if (thrust_.failed()) {
           // Every earlier arc is judged first; this one is not integrated.
           if (!flush()) return false;
-          recorder_.set_ship(ship.id);
-          if (!recorder_.record(*failure)) return false;
+          if (!record_thrust_failures(ship.id, arc, thrust_)) return false;
+          continue;
+        }
+        if (every_violation_ && !events_in_time_order(arc)) {
+          if (!flush()) return false;
+          skip_out_of_order(ship.id, arc);
           continue;
         }
         jobs_.push_back(std::move(job));
@@ -312,6 +327,7 @@ class Reintegration {
     }
     const bool go_on = flush();
     recorder_.set_ship(0);
+    list_arcs_left_out();
     return go_on;
   }
 
@@ -346,14 +362,18 @@ class Reintegration {
       StreamedArcs::Item* item = stream.wait(k);
       if (item == nullptr) break;  // wait() rethrows the thread's exception
       recorder_.set_ship(item->ship);
-      if (item->failure) {
-        go_on = recorder_.record(*item->failure);
+      if (item->thrust.failed()) {
+        go_on = record_thrust_failures(item->ship, *item->job.arc, item->thrust);
+        continue;
+      }
+      if (item->out_of_order) {
+        skip_out_of_order(item->ship, *item->job.arc);
         continue;
       }
       if (recorder_.keeps_passing() && item->largest.line != 0) recorder_.record(item->largest);
       const ArcIntegration integrated =
           item->outcome.plain ? item->outcome.integration : integrate_job(item->job, *options_.dynamics);
-      go_on = compare_arc(*item->job.arc, integrated, recorder_);
+      go_on = judge(item->ship, *item->job.arc, integrated);
     }
     finish.now();  // rethrows what a thread threw
     if (go_on) recorder_.set_ship(0);
@@ -378,16 +398,96 @@ class Reintegration {
       const ArcIntegration integrated = side_by_side_ && outcomes[i].plain
                                             ? outcomes[i].integration
                                             : integrate_job(job, *options_.dynamics);
-      go_on = compare_arc(*job.arc, integrated, recorder_);
+      go_on = judge(p.ship, *job.arc, integrated);
     }
     jobs_.clear();
     pending_.clear();
     return go_on;
   }
 
+  // ---- every violation: what an arc's failures leave unchecked ----
+
+  // The arc's thrust-line failures, in order, and what they leave unchecked.
+  bool record_thrust_failures(int ship, const BurningArc& arc, const ThrustLineFailures& thrust) {
+    recorder_.set_ship(ship);
+    for (const Finding& f : thrust.failures) {
+      if (!recorder_.record(f)) return false;
+    }
+    if (thrust.burns_lost_at && thrust.lines_unsplit_first != 0) {
+      skip_arc(ship, arc,
+               "where the burns of thrust lines " + std::to_string(thrust.lines_unsplit_first) + " to " +
+                   std::to_string(thrust.lines_unsplit_last) + " open and close (ErrorA03 to ErrorA08)",
+               "not known after " + failure_name(*thrust.burns_lost_at) +
+                   "; each of those lines but the last was still checked against the 0.6 N limit (Error401)");
+    }
+    skip_arc(ship, arc, whole_integration(arc), "its thrust lines failed their checks");
+    return true;
+  }
+
+  void skip_out_of_order(int ship, const BurningArc& arc) {
+    skip_arc(ship, arc, whole_integration(arc),
+             "its events are out of time order: line " + std::to_string(arc.state_end.line + 1) +
+                 " is not later than line " + std::to_string(arc.state_start.line + 1) + " (Error005)");
+  }
+
+  // The comparison of an integrated arc, and in every-violation mode what an
+  // integration that stopped early leaves unchecked.
+  bool judge(int ship, const BurningArc& arc, const ArcIntegration& integrated) {
+    const bool go_on = compare_arc(arc, integrated, recorder_);
+    if (!every_violation_) return go_on;
+    const std::string end = std::to_string(arc.state_end.line + 1);
+    if (integrated.failure) {
+      skip_arc(ship, arc, "the rest of its re-integration and its comparison with line " + end +
+                              " (Error204, Error201 to Error203)",
+               "the integration stopped at " + failure_name(*integrated.failure));
+    } else if (!integrated.reached) {
+      skip_arc(ship, arc, "its comparison with line " + end + " (Error201 to Error203)",
+               "the integration did not reach line " + end + " (Error204)");
+    }
+    return go_on;
+  }
+
+  static std::string whole_integration(const BurningArc& arc) {
+    return "its re-integration and its comparison with line " + std::to_string(arc.state_end.line + 1) +
+           " (Error101, Error003, Error004, Error204, Error201 to Error203)";
+  }
+
+  static std::string failure_name(const Finding& f) {
+    std::string s(f.code());
+    s += f.line2 != 0 ? " between line " + std::to_string(f.line) + " and line " + std::to_string(f.line2)
+                      : " on line " + std::to_string(f.line);
+    return s;
+  }
+
+  // Skipped: what of ship's arc did not run, and why. Past kListedArcs arcs
+  // they are counted, and listed as one at the end.
+  void skip_arc(int ship, const BurningArc& arc, const std::string& what, const std::string& why) {
+    if (arcs_listed_ >= kListedArcs) {
+      ++arcs_left_out_;
+      return;
+    }
+    ++arcs_listed_;
+    recorder_.skip("ship " + std::to_string(ship) + ", arc from line " + std::to_string(arc.state_start.line + 1) +
+                       " to line " + std::to_string(arc.state_end.line + 1) + ": " + what,
+                   why);
+  }
+
+  void list_arcs_left_out() {
+    if (arcs_left_out_ == 0) return;
+    recorder_.skip(std::to_string(arcs_left_out_) + " more checks of arcs that did not run, as those listed above",
+                   "only the first " + std::to_string(kListedArcs) + " are listed one by one");
+    arcs_left_out_ = 0;
+  }
+
+  static constexpr std::size_t kListedArcs = 1000;
+
   const ReintegrationOptions& options_;
   Recorder& recorder_;
   const bool side_by_side_;
+  const bool every_violation_;
+  ThrustLineFailures thrust_;
+  std::size_t arcs_listed_ = 0;
+  std::size_t arcs_left_out_ = 0;
   std::size_t batch_arcs_ = kFirstBatchArcs;
   std::vector<ArcJob> jobs_;
   std::vector<Pending> pending_;

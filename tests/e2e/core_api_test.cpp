@@ -182,7 +182,10 @@ TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
   all.mode = vestra::Mode::kAll;
   const vestra::Report report = vestra::verify(catalogue, solution, all);
   EXPECT_FALSE(report.valid);
-  EXPECT_TRUE(report.skipped.empty());
+  // The arc of ship 3 whose thrust line failed is not integrated, and says so.
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0].what.rfind("ship 3, arc from line ", 0), 0u) << report.skipped[0].what;
+  EXPECT_EQ(report.skipped[0].why, "its thrust lines failed their checks");
 
   const Finding* mass = find(report, "Error504");
   ASSERT_NE(mass, nullptr);
