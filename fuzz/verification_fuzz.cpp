@@ -8,7 +8,11 @@
 //   of every finding starts with its code;
 // - the counts of what was left out add up;
 // - the JSON document of each mode parses and follows the published schema,
-//   and its verdict is the verifier's message.
+//   and its verdict is the verifier's message;
+// - every finding names the kind of line its check reads (a thrust-line check
+//   a thrust line, an event check an event line), as the text shows it;
+// - a report with anything not checked is not valid, and its text report
+//   never claims every violation found.
 
 #include <cmath>
 #include <string>
@@ -22,7 +26,9 @@
 #include "report/document.hpp"
 #include "report/json_report.hpp"
 #include "report/message_text.hpp"
+#include "report/text_report.hpp"
 #include "schema_check.hpp"
+#include "support/finding_lines.hpp"
 
 namespace {
 
@@ -124,5 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(all.checks_left_out != 0 || failing_checks <= all.findings.size() + all.findings_left_out,
           "every failing check is a finding");
+  const std::string misplaced = vestra::testing::misplaced_finding(all, text);
+  if (!misplaced.empty()) {
+    std::fprintf(stderr, "misplaced: %s\n", misplaced.c_str());
+    vestra::fuzz::fault("every finding names the kind of line its check reads");
+  }
+  if (!all.skipped.empty()) {
+    require(!all.valid && !all_json["valid"].get<bool>(), "a report with a check not run is not valid");
+    require(vestra::report::text_report(all_document).find("every violation found") == std::string::npos,
+            "a report with a check not run never claims every violation found");
+  }
   return 0;
 }
