@@ -621,7 +621,8 @@ class Arc:
     ``states`` has one row per accepted step of the verification's own
     integration, columns :data:`TRAJECTORY_COLUMNS`, the first row the state
     written on ``start_line``. ``integrated`` is False when the arc's thrust
-    lines failed their checks (then ``states`` holds the first row alone);
+    lines failed their checks, or its events are out of time order (then
+    ``states`` holds the first row alone);
     ``complete`` when every stretch reached its end.
     """
 
@@ -689,7 +690,11 @@ class Report:
 
     @property
     def mode(self) -> str:
-        """'first' (stopped at the first failure, as vestra-verify does) or 'all' (every violation found)."""
+        """'first' (stopped at the first failure, as vestra-verify does) or 'all' (every violation that can be found).
+
+        In 'all', the checks that could not run are in :attr:`skipped`: while
+        it lists any, the findings are not every violation of the file.
+        """
         return self._part("mode")
 
     @property
@@ -729,7 +734,7 @@ class Report:
 
     @property
     def skipped(self) -> Tuple[Skipped, ...]:
-        """Checks that could not run, and why."""
+        """Checks that could not run, and why (for example an arc not integrated because its thrust lines failed)."""
         return tuple(Skipped(s["what"], s["why"]) for s in self._part("skipped"))
 
     @property
