@@ -1,6 +1,7 @@
 #include "core/verify.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "checks/constants.hpp"
 #include "checks/events.hpp"
@@ -52,6 +53,25 @@ void gather_mining(const input::SolutionFile& file, const checks::VisitedAsteroi
   }
 }
 
+// Every violation: an arc with too few thrust lines (ErrorA03) is left out of
+// its ship, so it is never integrated nor compared with the following event.
+void skip_arcs_not_built(Recorder& recorder, std::size_t kept_before) {
+  if (!recorder.every_violation()) return;
+  const std::vector<Finding>& found = recorder.findings();
+  for (std::size_t k = kept_before; k < found.size(); ++k) {
+    const Finding& f = found[k];
+    if (f.id != msg::Id::ErrorA03_count) continue;
+    // Its number is the 0-based index of the preceding event's second line,
+    // its value the number of thrust lines after it.
+    const long long from = f.line + 1;
+    const long long to = from + static_cast<long long>(f.measured) + 1;
+    recorder.skip("ship " + std::to_string(f.ship) + ", arc from line " + std::to_string(from) + " to line " +
+                      std::to_string(to) + ": its re-integration and its comparison with line " + std::to_string(to) +
+                      " (Error101, Error003, Error004, Error204, Error201 to Error203)",
+                  "it has too few thrust lines (ErrorA03)");
+  }
+}
+
 void finish(Recorder& recorder, Report& report) {
   report.valid = recorder.failures() == 0 && recorder.skipped().empty();
   report.findings_left_out = recorder.findings_left_out();
@@ -98,11 +118,13 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
     return report;
   }
   std::vector<ShipClass>& ships = report.ships;
+  const std::size_t kept_before_ships = recorder.findings().size();
   input::build_ships(file, ships, recorder);
   if (recorder.stopped()) {
     finish(recorder, report);
     return report;
   }
+  skip_arcs_not_built(recorder, kept_before_ships);
 
   // Every ship's events and ship-level rules, ship by ship.
   const checks::Context context{catalogue.rows(), recorder};

@@ -183,6 +183,24 @@ MultiFault out_of_order_arcs() {
   return m;
 }
 
+// The last arc cut down to two thrust lines, too few for a burn: the arc is
+// left out of the ship, so it is neither integrated nor compared.
+MultiFault too_few_thrust_lines() {
+  std::vector<std::string> l = rf::mining_sample().lines;
+  const ThrustRun run = thrust_runs(l).back();
+  l.erase(l.begin() + static_cast<long>(run.first) + 2, l.begin() + static_cast<long>(run.last) + 1);
+  MultiFault m;
+  m.text = vestra::testing::join_lines(l);
+  // Its lines in the document: the preceding event's second line.
+  m.findings = {Planted{"ErrorA03", 1, static_cast<long long>(run.first)}};
+  const std::string from = std::to_string(run.first);
+  const std::string to = std::to_string(run.first + 3);
+  m.skipped_whats = {"ship 1, arc from line " + from + " to line " + to + ": its re-integration and its comparison with line " + to};
+  m.skipped_whys = {"it has too few thrust lines (ErrorA03)"};
+  m.not_compared = {static_cast<long long>(run.first) + 3};
+  return m;
+}
+
 struct Case {
   const char* name;
   Make make;
@@ -193,6 +211,7 @@ const Case kCases[] = {
     {"MillinewtonsInAWholeArc", &millinewtons_in_a_whole_arc},
     {"BadThrustLineThenMassMismatchAtTheArcsEnd", &bad_thrust_line_then_mass_mismatch},
     {"OutOfOrderArcs", &out_of_order_arcs},
+    {"TooFewThrustLines", &too_few_thrust_lines},
 };
 
 bool is_reintegration(const std::string& code) {
