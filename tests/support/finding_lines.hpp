@@ -18,14 +18,19 @@ namespace vestra::testing {
 enum class LineKind { kOther, kEvent, kThrust };
 
 // The kind of every line of a solution text, line 1 first: by its number of
-// fields once the blanks at its ends are cut (kOther for any other number).
+// fields once the whitespace at its ends is cut, as the reader counts them
+// (kOther for any other number).
 inline std::vector<LineKind> line_kinds(std::string_view text) {
   std::vector<LineKind> kinds;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::string_view line = text.substr(start, end - start);
+    // Whitespace at the ends is cut; inside, only blanks and tabs part fields.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!line.empty() && space(line.front())) line.remove_prefix(1);
+    while (!line.empty() && space(line.back())) line.remove_suffix(1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     int fields = 0;
     bool in_field = false;
     for (const char c : line) {
