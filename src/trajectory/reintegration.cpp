@@ -161,11 +161,17 @@ bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated, Record
 
 namespace {
 
-// Of an arc whose thrust lines passed, waiting for its integration: its ship
-// and the largest thrust magnitude tested.
+// Of an arc waiting to be judged in its order: its ship, and either the
+// largest thrust magnitude tested (its thrust lines passed: it waits for its
+// integration) or why it is not integrated (every violation: the arcs that
+// are integrated stay together in the batch, whatever lies between them).
 struct Pending {
+  enum class Kind { kIntegrate, kThrustFailed, kOutOfOrder };
   int ship = 0;
+  Kind kind = Kind::kIntegrate;
+  const BurningArc* arc = nullptr;
   Finding largest;
+  ThrustLineFailures thrust;  // kThrustFailed
 };
 
 // Arcs integrated side by side per batch: the first batches are small, so
@@ -174,6 +180,8 @@ struct Pending {
 // small enough that their burn splits take little memory.
 constexpr std::size_t kFirstBatchArcs = 16;
 constexpr std::size_t kBatchArcs = 1024;
+// Arcs waiting at most, integrated or not, before the batch is judged.
+constexpr std::size_t kMaxPendingArcs = 4 * kBatchArcs;
 
 // Every arc of the ships, for helper threads that check its thrust lines and
 // integrate it side by side (LaneJobs) while the verification judges the arcs
@@ -306,20 +314,23 @@ class Reintegration {
         pending.ship = ship.id;
         thrust_line_failures(arc, every_violation_, job.num_burns, job.first_lines, job.last_lines, thrust_,
                              &pending.largest);
-        if (thrust_.failed()) {
-          // Every earlier arc is judged first; this one is not integrated.
+        pending.arc = &arc;
+        if (thrust_.failed() && !every_violation_) {
+          // The first failure: every earlier arc is judged first.
           if (!flush()) return false;
           if (!record_thrust_failures(ship.id, arc, thrust_)) return false;
           continue;
         }
-        if (every_violation_ && !events_in_time_order(arc)) {
-          if (!flush()) return false;
-          skip_out_of_order(ship.id, arc);
-          continue;
+        if (thrust_.failed()) {
+          pending.kind = Pending::Kind::kThrustFailed;
+          pending.thrust = thrust_;
+        } else if (every_violation_ && !events_in_time_order(arc)) {
+          pending.kind = Pending::Kind::kOutOfOrder;
+        } else {
+          jobs_.push_back(std::move(job));
         }
-        jobs_.push_back(std::move(job));
-        pending_.push_back(pending);
-        if (jobs_.size() >= batch_arcs_) {
+        pending_.push_back(std::move(pending));
+        if (jobs_.size() >= batch_arcs_ || pending_.size() >= kMaxPendingArcs) {
           if (!flush()) return false;
           batch_arcs_ = batch_arcs_ < kBatchArcs ? 2 * batch_arcs_ : kBatchArcs;
         }
@@ -382,14 +393,23 @@ class Reintegration {
 
   // Integrates and judges the arcs waiting, in order.
   bool flush() {
-    if (jobs_.empty()) return true;
+    if (pending_.empty()) return true;
     std::vector<LaneOutcome> outcomes;
-    if (side_by_side_) {
+    if (side_by_side_ && !jobs_.empty()) {
       outcomes = integrate_side_by_side(jobs_, verification_kernel(), side_by_side_threads(jobs_.size(), options_.threads));
     }
     bool go_on = true;
-    for (std::size_t i = 0; i < jobs_.size() && go_on; ++i) {
-      const Pending& p = pending_[i];
+    std::size_t i = 0;  // the next job
+    for (std::size_t k = 0; k < pending_.size() && go_on; ++k) {
+      const Pending& p = pending_[k];
+      if (p.kind == Pending::Kind::kThrustFailed) {
+        go_on = record_thrust_failures(p.ship, *p.arc, p.thrust);
+        continue;
+      }
+      if (p.kind == Pending::Kind::kOutOfOrder) {
+        skip_out_of_order(p.ship, *p.arc);
+        continue;
+      }
       const ArcJob& job = jobs_[i];
       recorder_.set_ship(p.ship);
       if (recorder_.keeps_passing() && p.largest.line != 0) recorder_.record(p.largest);
@@ -399,6 +419,7 @@ class Reintegration {
                                             ? outcomes[i].integration
                                             : integrate_job(job, *options_.dynamics);
       go_on = judge(p.ship, *job.arc, integrated);
+      ++i;
     }
     jobs_.clear();
     pending_.clear();
