@@ -377,11 +377,12 @@ class Reintegration {
         go_on = record_thrust_failures(item->ship, *item->job.arc, item->thrust);
         continue;
       }
+      // Its thrust lines passed, whether it is integrated or not.
+      if (recorder_.keeps_passing() && item->largest.line != 0) recorder_.record(item->largest);
       if (item->out_of_order) {
         skip_out_of_order(item->ship, *item->job.arc);
         continue;
       }
-      if (recorder_.keeps_passing() && item->largest.line != 0) recorder_.record(item->largest);
       const ArcIntegration integrated =
           item->outcome.plain ? item->outcome.integration : integrate_job(item->job, *options_.dynamics);
       go_on = judge(item->ship, *item->job.arc, integrated);
@@ -406,13 +407,14 @@ class Reintegration {
         go_on = record_thrust_failures(p.ship, *p.arc, p.thrust);
         continue;
       }
+      recorder_.set_ship(p.ship);
+      // Its thrust lines passed, whether it is integrated or not.
+      if (recorder_.keeps_passing() && p.largest.line != 0) recorder_.record(p.largest);
       if (p.kind == Pending::Kind::kOutOfOrder) {
         skip_out_of_order(p.ship, *p.arc);
         continue;
       }
       const ArcJob& job = jobs_[i];
-      recorder_.set_ship(p.ship);
-      if (recorder_.keeps_passing() && p.largest.line != 0) recorder_.record(p.largest);
       // A lane that left the plain course is integrated again one at a time,
       // which finds what made it leave.
       const ArcIntegration integrated = side_by_side_ && outcomes[i].plain

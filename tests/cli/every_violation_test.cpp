@@ -314,10 +314,16 @@ std::string describe(const vestra::Report& r) {
     out += buf;
   }
   for (const vestra::Skipped& s : r.skipped) out += s.what + ": " + s.why + "\n";
+  for (const vestra::Finding& f : r.checks) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "check %s ship %d line %lld %a %d\n", std::string(f.code()).c_str(), f.ship, f.line,
+                  f.measured, f.passed ? 1 : 0);
+    out += buf;
+  }
   return out;
 }
 
-TEST(EveryViolationPaths, SideBySideThreadsAndLiteralGiveTheSameFindings) {
+TEST(EveryViolationPaths, SideBySideThreadsAndLiteralGiveTheSameFindingsAndChecks) {
   vestra::Catalogue catalogue;
   vestra::Finding error;
   ASSERT_TRUE(vestra::Catalogue::load(rf::fleet_sample().catalogue().string(), catalogue, error));
