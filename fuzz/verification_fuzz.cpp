@@ -15,6 +15,10 @@
 // - blank lines put among the lines change nothing in every-violation mode but
 //   their own findings: the findings and checks are those without them, each
 //   naming the lines that hold what the lines it named without them hold.
+// - every finding names the kind of line its check reads (a thrust-line check
+//   a thrust line, an event check an event line), as the text shows it;
+// - a report with anything not checked is not valid, and its text report
+//   never claims every violation found.
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +37,9 @@
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
+#include "report/text_report.hpp"
 #include "schema_check.hpp"
+#include "support/finding_lines.hpp"
 
 namespace {
 
@@ -245,5 +251,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(all.checks_left_out != 0 || failing_checks <= all.findings.size() + all.findings_left_out,
           "every failing check is a finding");
   check_blank_lines(text, all);
+  const std::string misplaced = vestra::testing::misplaced_finding(all, text);
+  if (!misplaced.empty()) {
+    std::fprintf(stderr, "misplaced: %s\n", misplaced.c_str());
+    vestra::fuzz::fault("every finding names the kind of line its check reads");
+  }
+  if (!all.skipped.empty()) {
+    require(!all.valid && !all_json["valid"].get<bool>(), "a report with a check not run is not valid");
+    require(vestra::report::text_report(all_document).find("every violation found") == std::string::npos,
+            "a report with a check not run never claims every violation found");
+  }
   return 0;
 }

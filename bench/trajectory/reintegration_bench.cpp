@@ -1,12 +1,18 @@
 // Re-integration of one arc: a 100-day burn under daily thrust lines, with the
 // burn dynamics of the literal window scan and of the fast window search.
 // Counter "evaluations": derivative evaluations per verification of the arc.
+// Then the thrust-line walk alone, in first-failure and every-violation mode,
+// over passing lines and over lines written in mN (every one fails); and the
+// every-violation re-integration of a ship whose events run 5470 days forward
+// and back, the backward arcs out of time order (not integrated).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
+#include "model/finding.hpp"
 #include "model/records.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/reintegration.hpp"
@@ -98,8 +104,74 @@ void BM_TestLowThrustRKF78DailyBurn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(arc.thrust_lines.size()));
 }
 
+// A burn of `days` daily lines, each thrust `scale` times a fraction of 0.6 N.
+BurningArc daily_lines(int days, double scale) {
+  BurningArc arc = daily_burn_record(days);
+  ThrustLines lines;
+  for (std::size_t k = 0; k < arc.thrust_lines.size(); ++k) {
+    const auto t = arc.thrust_lines.thrust(k);
+    lines.push_back(arc.thrust_lines.epoch(k), {t[0] * scale, t[1] * scale, t[2] * scale});
+  }
+  arc.thrust_lines = lines;
+  return arc;
+}
+
+void run_walk(benchmark::State& state, double scale, bool every_violation) {
+  const BurningArc arc = daily_lines(static_cast<int>(state.range(0)), scale);
+  int num_burns = 0;
+  std::vector<int> firsts, lasts;
+  vestra::trajectory::ThrustLineFailures failures;
+  for (auto _ : state) {
+    vestra::trajectory::thrust_line_failures(arc, every_violation, num_burns, firsts, lasts, failures);
+    benchmark::DoNotOptimize(failures.failures.data());
+  }
+  state.counters["failures"] = static_cast<double>(failures.failures.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(arc.thrust_lines.size()));
+}
+
+void BM_ThrustLinesPassingFirstFailure(benchmark::State& state) { run_walk(state, 1.0, false); }
+void BM_ThrustLinesPassingEveryViolation(benchmark::State& state) { run_walk(state, 1.0, true); }
+void BM_ThrustLinesInMillinewtonsEveryViolation(benchmark::State& state) { run_walk(state, 1000.0, true); }
+
+// One ship: events at MJD 64330.5 and 69800.5 in turn, `arcs` coasts between.
+ShipClass coasts_forward_and_back(int arcs) {
+  ShipClass ship;
+  ship.id = 1;
+  for (int k = 0; k < arcs; ++k) {
+    BurningArc arc;
+    arc.state_start.line = 2 * k + 1;
+    arc.state_start.epoch = k % 2 == 0 ? 64330.5 : 69800.5;
+    arc.state_start.r[0] = 1.496e8;
+    arc.state_start.v[1] = 29.78;
+    arc.state_start.mass = 2000.0;
+    arc.state_end = arc.state_start;
+    arc.state_end.line = 2 * k + 2;
+    arc.state_end.epoch = k % 2 == 0 ? 69800.5 : 64330.5;
+    ship.arcs.push_back(arc);
+  }
+  return ship;
+}
+
+void BM_EveryViolationCoastsForwardAndBack(benchmark::State& state) {
+  const ShipClass ship = coasts_forward_and_back(static_cast<int>(state.range(0)));
+  vestra::trajectory::ReintegrationOptions options;
+  options.dynamics = &kCountedFast;
+  options.side_by_side = false;
+  g_evaluations = 0;
+  for (auto _ : state) {
+    vestra::Recorder recorder(vestra::Mode::kAll);
+    benchmark::DoNotOptimize(vestra::trajectory::reintegrate(std::span<const ShipClass>(&ship, 1), options, recorder));
+  }
+  state.counters["evaluations"] =
+      benchmark::Counter(static_cast<double>(g_evaluations), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ThrustLinesPassingFirstFailure)->Arg(1000);
+BENCHMARK(BM_ThrustLinesPassingEveryViolation)->Arg(1000);
+BENCHMARK(BM_ThrustLinesInMillinewtonsEveryViolation)->Arg(1000);
+BENCHMARK(BM_EveryViolationCoastsForwardAndBack)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reintegration100DayBurnLiteral);
 BENCHMARK(BM_Reintegration100DayBurnFast);
 BENCHMARK(BM_TestLowThrustRKF78DailyBurn)->Arg(100)->Arg(1000);

@@ -136,6 +136,13 @@ void renumber(report::Document& d, const ShipLines& lines, int ship, const repor
   for (Finding& f : r.findings) move_finding(f, offset, shift);
   for (Finding& f : r.checks) move_finding(f, offset, shift);
   for (ShipClass& s : r.ships) move_ship(s, offset, shift);
+  for (Skipped& s : r.skipped) {
+    if (s.ship != 0) s.ship += shift;
+    for (long long& line : s.lines) {
+      if (line > 0) line += offset;
+    }
+    s.write();
+  }
   for (AsteroidMining& m : r.mining) {
     if (m.deploy_ship != 0) m.deploy_ship += shift;
     if (m.deploy_line != 0) m.deploy_line += offset;

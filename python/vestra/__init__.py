@@ -736,7 +736,8 @@ class Arc:
     ``states`` has one row per accepted step of the verification's own
     integration, columns :data:`TRAJECTORY_COLUMNS`, the first row the state
     written on ``start_line``. ``integrated`` is False when the arc's thrust
-    lines failed their checks (then ``states`` holds the first row alone);
+    lines failed their checks, or its events are out of time order (then
+    ``states`` holds the first row alone);
     ``complete`` when every stretch reached its end. A ship of more than
     20000 accepted steps is thinned evenly to keep within them (its arcs'
     first and last rows kept): ``left_out`` is the number of the arc's states
@@ -808,7 +809,11 @@ class Report:
 
     @property
     def mode(self) -> str:
-        """'first' (stopped at the first failure, as vestra-verify does) or 'all' (every violation found)."""
+        """'first' (stopped at the first failure, as vestra-verify does) or 'all' (every violation that can be found).
+
+        In 'all', the checks that could not run are in :attr:`skipped`: while
+        it lists any, the findings are not every violation of the file.
+        """
         return self._part("mode")
 
     @property
@@ -848,7 +853,7 @@ class Report:
 
     @property
     def skipped(self) -> Tuple[Skipped, ...]:
-        """Checks that could not run, and why."""
+        """Checks that could not run, and why (for example an arc not integrated because its thrust lines failed)."""
         return tuple(Skipped(s["what"], s["why"]) for s in self._part("skipped"))
 
     @property

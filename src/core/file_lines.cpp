@@ -77,4 +77,13 @@ void to_file_lines(const input::SolutionFile& file, std::span<AsteroidMining> mi
   }
 }
 
+void to_file_lines(const input::SolutionFile& file, std::span<Skipped> skipped) {
+  if (file.blank_runs.empty()) return;
+  for (Skipped& s : skipped) {
+    if (s.lines.empty()) continue;
+    for (long long& line : s.lines) line = file_number(file, line);
+    s.write();
+  }
+}
+
 }  // namespace vestra

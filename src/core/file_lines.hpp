@@ -15,5 +15,7 @@ void to_file_lines(const input::SolutionFile& file, std::span<Finding> findings)
 // Every line field of the ship records and of the mining bookkeeping.
 void to_file_lines(const input::SolutionFile& file, std::span<ShipClass> ships);
 void to_file_lines(const input::SolutionFile& file, std::span<AsteroidMining> mining);
+// The lines the texts of what did not run name.
+void to_file_lines(const input::SolutionFile& file, std::span<Skipped> skipped);
 
 }  // namespace vestra

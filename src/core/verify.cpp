@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "checks/constants.hpp"
 #include "checks/events.hpp"
@@ -73,6 +74,26 @@ struct AfterReading {
   std::size_t checks = 0;
 };
 
+// Every violation: an arc with too few thrust lines (ErrorA03) is left out of
+// its ship, so it is never integrated nor compared with the following event.
+void skip_arcs_not_built(Recorder& recorder, std::size_t kept_before) {
+  if (!recorder.every_violation()) return;
+  const std::vector<Finding>& found = recorder.findings();
+  for (std::size_t k = kept_before; k < found.size(); ++k) {
+    const Finding& f = found[k];
+    if (f.id != msg::Id::ErrorA03_count) continue;
+    // Its number is the 0-based index of the preceding event's second line,
+    // its value the number of thrust lines after it.
+    const long long from = f.line + 1;
+    const long long to = from + static_cast<long long>(f.measured) + 1;
+    recorder.skip(f.ship, {from, to},
+                  "ship " + skipped_ship() + ", arc from line " + skipped_line(0) + " to line " + skipped_line(1) +
+                      ": its re-integration and its comparison with line " + skipped_line(1) +
+                      " (Error101, Error003, Error004, Error204, Error201 to Error203)",
+                  "it has too few thrust lines (ErrorA03)");
+  }
+}
+
 void finish(Recorder& recorder, Report& report, const AfterReading& after) {
   report.valid = recorder.failures() == 0 && recorder.skipped().empty();
   report.findings_left_out = recorder.findings_left_out();
@@ -87,6 +108,7 @@ void finish(Recorder& recorder, Report& report, const AfterReading& after) {
   to_file_lines(after.file, later(report.checks, after.checks));
   to_file_lines(after.file, report.ships);
   to_file_lines(after.file, report.mining);
+  to_file_lines(after.file, std::span<Skipped>(report.skipped));
 }
 
 Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
@@ -128,11 +150,13 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
     return report;
   }
   std::vector<ShipClass>& ships = report.ships;
+  const std::size_t kept_before_ships = recorder.findings().size();
   input::build_ships(file, ships, recorder);
   if (recorder.stopped()) {
     finish(recorder, report, after);
     return report;
   }
+  skip_arcs_not_built(recorder, kept_before_ships);
 
   // Every ship's events and ship-level rules, ship by ship. Every violation:
   // each ship's first Earth event too fast to unload that drops mass, which the

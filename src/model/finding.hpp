@@ -83,11 +83,28 @@ struct Finding {
   bool follows() const { return caused_by != kNoCause; }
 };
 
-// A phase or check that did not run, and why.
+// A phase or check that did not run, and why. Texts that name the ship or
+// lines of the solution are kept as forms holding marks (skipped_ship(),
+// skipped_line(k) for the k-th of lines) beside the numbers, and what and why
+// are written from them: a caller that moves the lines (the checks after
+// reading index them without the blank lines; one ship verified alone) moves
+// ship and lines and writes the texts again.
 struct Skipped {
   std::string what;
   std::string why;
+  int ship = 0;
+  std::vector<long long> lines;  // 1-based
+  std::string what_form;         // empty when what names no ship or line
+  std::string why_form;
+
+  // what and why from their forms and the numbers.
+  void write();
 };
+
+// The marks of a Skipped's forms: its ship, and its k-th line (k < 10).
+inline constexpr char kSkippedMark = '\x1f';
+inline std::string skipped_ship() { return {kSkippedMark, 'S'}; }
+inline std::string skipped_line(std::size_t k) { return {kSkippedMark, static_cast<char>('0' + k)}; }
 
 enum class Mode : unsigned char {
   kFirst,  // stop at the first failure, as the verifier does
@@ -153,7 +170,22 @@ class Recorder {
     return findings_.size() < kMaxKeptFindings ? static_cast<long long>(findings_.size()) : kNoCause;
   }
 
-  void skip(std::string what, std::string why) { skipped_.push_back(Skipped{std::move(what), std::move(why)}); }
+  void skip(std::string what, std::string why) {
+    Skipped s;
+    s.what = std::move(what);
+    s.why = std::move(why);
+    skipped_.push_back(std::move(s));
+  }
+  // The same with texts that name the ship or lines (their forms, see Skipped).
+  void skip(int ship, std::vector<long long> lines, std::string what_form, std::string why_form) {
+    Skipped s;
+    s.ship = ship;
+    s.lines = std::move(lines);
+    s.what_form = std::move(what_form);
+    s.why_form = std::move(why_form);
+    s.write();
+    skipped_.push_back(std::move(s));
+  }
 
   Mode mode() const { return mode_; }
   bool keeps_passing() const { return keep_passing_; }

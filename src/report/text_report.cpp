@@ -63,9 +63,28 @@ void verdict_section(std::string& out, const Document& d) {
   }
 }
 
+// The title of the findings: every violation is claimed found only when every
+// check could run and every finding is kept.
+std::string findings_title(const Document& d) {
+  const Report& r = d.report;
+  if (d.mode == Mode::kFirst) return "Finding (the first; --all looks for every violation):";
+  const std::size_t found = r.findings.size() + r.findings_left_out;
+  std::string title = "Findings (" + std::to_string(found);
+  if (r.findings_left_out > 0) title += ", " + std::to_string(r.findings.size()) + " kept";
+  if (!r.skipped.empty()) return title + "; some checks could not run, see Not checked):";
+  return title + ", every violation found):";
+}
+
 void findings_section(std::string& out, const Document& d, const Locator& locator) {
   const Report& r = d.report;
-  if (r.findings.empty()) return;
+  if (r.findings.empty() && r.findings_left_out == 0) {
+    // What could not run is said even when nothing was found.
+    if (!r.skipped.empty()) {
+      section(out, "Not checked:");
+      for (const Skipped& s : r.skipped) out += "  " + s.what + ": " + s.why + "\n";
+    }
+    return;
+  }
   struct Group {
     EventRef event;
     std::vector<std::size_t> findings;
@@ -81,9 +100,7 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
     }
     g->findings.push_back(k);
   }
-  const bool first_mode = d.mode == Mode::kFirst;
-  section(out, first_mode ? "Finding (the first; --all looks for every violation):"
-                          : "Findings (" + std::to_string(r.findings.size()) + ", every violation found):");
+  section(out, findings_title(d));
   for (auto& [ship, groups] : by_ship) {
     std::stable_sort(groups.begin(), groups.end(),
                      [](const Group& a, const Group& b) { return a.event.first_line < b.event.first_line; });

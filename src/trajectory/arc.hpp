@@ -41,6 +41,11 @@ struct ArcIntegration {
   std::optional<Finding> failure;
 };
 
+// The following event is later than the preceding one. An arc whose events are
+// out of time order (Error005 on the following event) would be integrated
+// backwards over the whole gap: the every-violation mode does not integrate it.
+inline bool events_in_time_order(const BurningArc& arc) { return arc.state_end.epoch > arc.state_start.epoch; }
+
 // Fills the parameter array of the burn whose profile is the thrust lines
 // s + 1 .. s + n of the arc (epochs in TU, then the x, y and z thrust) and marks
 // it; table[0], the line marker, is left to the caller.

@@ -173,7 +173,9 @@ std::vector<ArcPath> arc_paths(std::span<const ShipClass> ships, const PathLimit
       job.arc = &arc;
       bool integrated = false;
       bool complete = false;
-      if (!thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines)) {
+      // An arc whose events are out of time order is not integrated (it would
+      // be, backwards over the whole gap), as in the every-violation mode.
+      if (!thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines) && events_in_time_order(arc)) {
         const StepObserver observer{&keep_step, &collector};
         const ArcIntegration result = integrate_job(job, kFastDynamics, &observer);
         integrated = true;

@@ -35,7 +35,7 @@ struct ArcPath {
   int ship = 0;
   int start_line = 0;    // the preceding event's second line, 1-based
   int end_line = 0;      // the following event's first line, 1-based
-  bool integrated = false;  // false when the arc's thrust lines failed and it was not integrated
+  bool integrated = false;  // false when the arc's thrust lines failed, or its events are out of time order
   bool complete = false;    // every stretch reached its end and nothing stopped it
   // From the arc's start, one per accepted step kept: every step when the
   // paths are within their limits, else evenly thinned; the first and the

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 #include "numeric/rkf78.hpp"
 #include "parallel/worker_pool.hpp"
@@ -168,11 +170,17 @@ bool compare_arc(const BurningArc& arc, const ArcIntegration& integrated, Record
 
 namespace {
 
-// Of an arc whose thrust lines passed, waiting for its integration: its ship
-// and the largest thrust magnitude tested.
+// Of an arc waiting to be judged in its order: its ship, and either the
+// largest thrust magnitude tested (its thrust lines passed: it waits for its
+// integration) or why it is not integrated (every violation: the arcs that
+// are integrated stay together in the batch, whatever lies between them).
 struct Pending {
+  enum class Kind { kIntegrate, kThrustFailed, kOutOfOrder };
   int ship = 0;
+  Kind kind = Kind::kIntegrate;
+  const BurningArc* arc = nullptr;
   Finding largest;
+  ThrustLineFailures thrust;  // kThrustFailed
 };
 
 // Arcs integrated side by side per batch: the first batches are small, so
@@ -181,6 +189,8 @@ struct Pending {
 // small enough that their burn splits take little memory.
 constexpr std::size_t kFirstBatchArcs = 16;
 constexpr std::size_t kBatchArcs = 1024;
+// Arcs waiting at most, integrated or not, before the batch is judged.
+constexpr std::size_t kMaxPendingArcs = 4 * kBatchArcs;
 
 // Every arc of the ships, for helper threads that check its thrust lines and
 // integrate it side by side (LaneJobs) while the verification judges the arcs
@@ -190,13 +200,15 @@ class StreamedArcs final : public LaneJobs {
   struct Item {
     int ship = 0;
     ArcJob job;
-    std::optional<Finding> failure;  // of its thrust lines: not integrated
+    ThrustLineFailures thrust;  // when any failed, it is not integrated
+    bool out_of_order = false;  // every violation: its events are out of time order, not integrated
     Finding largest;
     LaneOutcome outcome;
     std::atomic<bool> ready{false};
   };
 
-  StreamedArcs(std::span<const ShipClass> ships, std::size_t arcs) : items_(arcs) {
+  StreamedArcs(std::span<const ShipClass> ships, std::size_t arcs, bool every_violation)
+      : items_(arcs), every_violation_(every_violation) {
     std::size_t k = 0;
     for (const ShipClass& ship : ships) {
       for (const BurningArc& arc : ship.arcs) {
@@ -214,8 +226,10 @@ class StreamedArcs final : public LaneJobs {
       if (place >= items_.size()) return nullptr;
       Item& item = items_[place];
       ArcJob& job = item.job;
-      item.failure = thrust_line_failure(*job.arc, job.num_burns, job.first_lines, job.last_lines, &item.largest);
-      if (!item.failure) return &job;
+      thrust_line_failures(*job.arc, every_violation_, job.num_burns, job.first_lines, job.last_lines, item.thrust,
+                           &item.largest);
+      item.out_of_order = every_violation_ && !events_in_time_order(*job.arc);
+      if (!item.thrust.failed() && !item.out_of_order) return &job;
       publish(item);
     }
   }
@@ -263,6 +277,7 @@ class StreamedArcs final : public LaneJobs {
   }
 
   std::vector<Item> items_;
+  const bool every_violation_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::atomic<bool> failed_{false};
@@ -274,7 +289,8 @@ class Reintegration {
   Reintegration(const ReintegrationOptions& options, Recorder& recorder)
       : options_(options),
         recorder_(recorder),
-        side_by_side_(options.side_by_side && options.dynamics == &kFastDynamics) {}
+        side_by_side_(options.side_by_side && options.dynamics == &kFastDynamics),
+        every_violation_(recorder.every_violation()) {}
 
   bool run(std::span<const ShipClass> ships) {
     std::size_t arcs = 0;
@@ -282,7 +298,7 @@ class Reintegration {
     const int threads = side_by_side_ ? side_by_side_threads(arcs, options_.threads) : 1;
     if (threads > 1) {
       if (WorkerPool* pool = lane_pool()) {
-        StreamedArcs stream(ships, arcs);
+        StreamedArcs stream(ships, arcs, every_violation_);
         const lanes::LaneKernel& kernel = verification_kernel();
         const auto work = [&stream, &kernel] {
           try {
@@ -292,7 +308,11 @@ class Reintegration {
             throw;
           }
         };
-        if (pool->start(threads, work)) return judge_streamed(stream, *pool);
+        if (pool->start(threads, work)) {
+          const bool go_on = judge_streamed(stream, *pool);
+          list_arcs_left_out();
+          return go_on;
+        }
       }
     }
     for (const ShipClass& ship : ships) {
@@ -301,18 +321,25 @@ class Reintegration {
         job.arc = &arc;
         Pending pending;
         pending.ship = ship.id;
-        std::optional<Finding> failure =
-            thrust_line_failure(arc, job.num_burns, job.first_lines, job.last_lines, &pending.largest);
-        if (failure) {
-          // Every earlier arc is judged first; this one is not integrated.
+        thrust_line_failures(arc, every_violation_, job.num_burns, job.first_lines, job.last_lines, thrust_,
+                             &pending.largest);
+        pending.arc = &arc;
+        if (thrust_.failed() && !every_violation_) {
+          // The first failure: every earlier arc is judged first.
           if (!flush()) return false;
-          recorder_.set_ship(ship.id);
-          if (!recorder_.record(*failure)) return false;
+          if (!record_thrust_failures(ship.id, arc, thrust_)) return false;
           continue;
         }
-        jobs_.push_back(std::move(job));
-        pending_.push_back(pending);
-        if (jobs_.size() >= batch_arcs_) {
+        if (thrust_.failed()) {
+          pending.kind = Pending::Kind::kThrustFailed;
+          pending.thrust = thrust_;
+        } else if (every_violation_ && !events_in_time_order(arc)) {
+          pending.kind = Pending::Kind::kOutOfOrder;
+        } else {
+          jobs_.push_back(std::move(job));
+        }
+        pending_.push_back(std::move(pending));
+        if (jobs_.size() >= batch_arcs_ || pending_.size() >= kMaxPendingArcs) {
           if (!flush()) return false;
           batch_arcs_ = batch_arcs_ < kBatchArcs ? 2 * batch_arcs_ : kBatchArcs;
         }
@@ -320,6 +347,7 @@ class Reintegration {
     }
     const bool go_on = flush();
     recorder_.set_ship(0);
+    list_arcs_left_out();
     return go_on;
   }
 
@@ -354,14 +382,19 @@ class Reintegration {
       StreamedArcs::Item* item = stream.wait(k);
       if (item == nullptr) break;  // wait() rethrows the thread's exception
       recorder_.set_ship(item->ship);
-      if (item->failure) {
-        go_on = recorder_.record(*item->failure);
+      if (item->thrust.failed()) {
+        go_on = record_thrust_failures(item->ship, *item->job.arc, item->thrust);
         continue;
       }
+      // Its thrust lines passed, whether it is integrated or not.
       if (recorder_.keeps_passing() && item->largest.line != 0) recorder_.record(item->largest);
+      if (item->out_of_order) {
+        skip_out_of_order(item->ship, *item->job.arc);
+        continue;
+      }
       const ArcIntegration integrated =
           item->outcome.plain ? item->outcome.integration : integrate_job(item->job, *options_.dynamics);
-      go_on = compare_arc(*item->job.arc, integrated, recorder_);
+      go_on = judge(item->ship, *item->job.arc, integrated);
     }
     finish.now();  // rethrows what a thread threw
     if (go_on) recorder_.set_ship(0);
@@ -370,32 +403,133 @@ class Reintegration {
 
   // Integrates and judges the arcs waiting, in order.
   bool flush() {
-    if (jobs_.empty()) return true;
+    if (pending_.empty()) return true;
     std::vector<LaneOutcome> outcomes;
-    if (side_by_side_) {
+    if (side_by_side_ && !jobs_.empty()) {
       outcomes = integrate_side_by_side(jobs_, verification_kernel(), side_by_side_threads(jobs_.size(), options_.threads));
     }
     bool go_on = true;
-    for (std::size_t i = 0; i < jobs_.size() && go_on; ++i) {
-      const Pending& p = pending_[i];
-      const ArcJob& job = jobs_[i];
+    std::size_t i = 0;  // the next job
+    for (std::size_t k = 0; k < pending_.size() && go_on; ++k) {
+      const Pending& p = pending_[k];
+      if (p.kind == Pending::Kind::kThrustFailed) {
+        go_on = record_thrust_failures(p.ship, *p.arc, p.thrust);
+        continue;
+      }
       recorder_.set_ship(p.ship);
+      // Its thrust lines passed, whether it is integrated or not.
       if (recorder_.keeps_passing() && p.largest.line != 0) recorder_.record(p.largest);
+      if (p.kind == Pending::Kind::kOutOfOrder) {
+        skip_out_of_order(p.ship, *p.arc);
+        continue;
+      }
+      const ArcJob& job = jobs_[i];
       // A lane that left the plain course is integrated again one at a time,
       // which finds what made it leave.
       const ArcIntegration integrated = side_by_side_ && outcomes[i].plain
                                             ? outcomes[i].integration
                                             : integrate_job(job, *options_.dynamics);
-      go_on = compare_arc(*job.arc, integrated, recorder_);
+      go_on = judge(p.ship, *job.arc, integrated);
+      ++i;
     }
     jobs_.clear();
     pending_.clear();
     return go_on;
   }
 
+  // ---- every violation: what an arc's failures leave unchecked ----
+
+  // The arc's thrust-line failures, in order, and what they leave unchecked.
+  // The texts name lines by their marks: 0 and 1 the arc's events, 2 and on
+  // the lines given to skip_arc.
+  bool record_thrust_failures(int ship, const BurningArc& arc, const ThrustLineFailures& thrust) {
+    recorder_.set_ship(ship);
+    for (const Finding& f : thrust.failures) {
+      if (!recorder_.record(f)) return false;
+    }
+    if (thrust.burns_lost_at && thrust.lines_unsplit_first != 0) {
+      const Finding& lost = *thrust.burns_lost_at;
+      skip_arc(ship, arc,
+               "where the burns of thrust lines " + skipped_line(2) + " to " + skipped_line(3) +
+                   " open and close (ErrorA03 to ErrorA08)",
+               "not known after " + failure_name(lost, 4) +
+                   "; each of those lines but the last was still checked against the 0.6 N limit (Error401)",
+               {thrust.lines_unsplit_first, thrust.lines_unsplit_last, lost.line, lost.line2});
+    }
+    skip_arc(ship, arc, whole_integration(), "its thrust lines failed their checks");
+    return true;
+  }
+
+  void skip_out_of_order(int ship, const BurningArc& arc) {
+    skip_arc(ship, arc, whole_integration(),
+             "its events are out of time order: line " + skipped_line(1) + " is not later than line " +
+                 skipped_line(0) + " (Error005)");
+  }
+
+  // The comparison of an integrated arc, and in every-violation mode what an
+  // integration that stopped early leaves unchecked.
+  bool judge(int ship, const BurningArc& arc, const ArcIntegration& integrated) {
+    const bool go_on = compare_arc(arc, integrated, recorder_);
+    if (!every_violation_) return go_on;
+    const std::string end = skipped_line(1);
+    if (integrated.failure) {
+      skip_arc(ship, arc, "the rest of its re-integration and its comparison with line " + end +
+                              " (Error204, Error201 to Error203)",
+               "the integration stopped at " + failure_name(*integrated.failure, 2),
+               {integrated.failure->line, integrated.failure->line2});
+    } else if (!integrated.reached) {
+      skip_arc(ship, arc, "its comparison with line " + end + " (Error201 to Error203)",
+               "the integration did not reach line " + end + " (Error204)");
+    }
+    return go_on;
+  }
+
+  static std::string whole_integration() {
+    return "its re-integration and its comparison with line " + skipped_line(1) +
+           " (Error101, Error003, Error004, Error204, Error201 to Error203)";
+  }
+
+  // A finding of an arc's lines, its lines the marks first and first + 1.
+  static std::string failure_name(const Finding& f, std::size_t first) {
+    std::string s(f.code());
+    s += f.line2 != 0 ? " between line " + skipped_line(first) + " and line " + skipped_line(first + 1)
+                      : " on line " + skipped_line(first);
+    return s;
+  }
+
+  // Skipped: what of ship's arc did not run, and why. Past kListedArcs arcs
+  // they are counted, and listed as one at the end.
+  void skip_arc(int ship, const BurningArc& arc, const std::string& what, const std::string& why,
+                std::initializer_list<long long> more_lines = {}) {
+    if (arcs_listed_ >= kListedArcs) {
+      ++arcs_left_out_;
+      return;
+    }
+    ++arcs_listed_;
+    std::vector<long long> lines{arc.state_start.line + 1, arc.state_end.line + 1};
+    lines.insert(lines.end(), more_lines.begin(), more_lines.end());
+    recorder_.skip(ship, std::move(lines),
+                   "ship " + skipped_ship() + ", arc from line " + skipped_line(0) + " to line " + skipped_line(1) +
+                       ": " + what,
+                   why);
+  }
+
+  void list_arcs_left_out() {
+    if (arcs_left_out_ == 0) return;
+    recorder_.skip(std::to_string(arcs_left_out_) + " more checks of arcs that did not run, as those listed above",
+                   "only the first " + std::to_string(kListedArcs) + " are listed one by one");
+    arcs_left_out_ = 0;
+  }
+
+  static constexpr std::size_t kListedArcs = 1000;
+
   const ReintegrationOptions& options_;
   Recorder& recorder_;
   const bool side_by_side_;
+  const bool every_violation_;
+  ThrustLineFailures thrust_;
+  std::size_t arcs_listed_ = 0;
+  std::size_t arcs_left_out_ = 0;
   std::size_t batch_arcs_ = kFirstBatchArcs;
   std::vector<ArcJob> jobs_;
   std::vector<Pending> pending_;

@@ -67,26 +67,61 @@ double V_norm(std::span<const double> v) {
   return std::sqrt(sum);
 }
 
-std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc& arc, int& num_burns,
-                                                   std::vector<int>& burn_first_lines,
-                                                   std::vector<int>& burn_last_lines, Finding* largest) {
+namespace {
+
+// The walk over the thrust lines of one arc. It stops at the first failure
+// unless every_violation; then it goes on as thrust_line_failures describes,
+// and out receives every failure.
+void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vector<int>& burn_first_lines,
+          std::vector<int>& burn_last_lines, Finding* largest, std::optional<Finding>& first_failure,
+          vestra::trajectory::ThrustLineFailures* out) {
   Magnitudes magnitudes(largest);
   num_burns = 0;
   burn_first_lines.clear();
   burn_last_lines.clear();
+  first_failure.reset();
+  if (out) {
+    out->failures.clear();
+    out->burns_lost_at.reset();
+    out->lines_unsplit_first = 0;
+    out->lines_unsplit_last = 0;
+  }
 
   const ThrustLines& lines = arc.thrust_lines;
-  if (lines.empty()) return std::nullopt;
+  if (lines.empty()) return;
   const int first = arc.first_thrust_line;
   // Blank lines among an arc's lines hold no values: no further than its values.
   const int last = std::min(arc.last_thrust_line, first + static_cast<int>(lines.size()) - 1);
-  if (first >= last) return std::nullopt;
+  if (first >= last) return;
+  const std::size_t count = lines.size();
+
+  // Records a failure; true when the walk goes on.
+  const auto fail = [&](const Finding& f) {
+    if (!first_failure) first_failure = f;
+    if (out) out->failures.push_back(f);
+    return every_violation && out != nullptr;
+  };
+  // Every violation: the split into burns is lost at the pair (j, j+1); the
+  // lines from test_from on are tested against the limit one by one, all but
+  // the record's last.
+  const auto lose_split = [&](const Finding& at, std::size_t j, std::size_t test_from) {
+    out->burns_lost_at = at;
+    if (j + 2 < count) {
+      out->lines_unsplit_first = static_cast<long long>(first) + static_cast<long long>(j) + 3;
+      out->lines_unsplit_last = static_cast<long long>(last) + 1;
+    }
+    for (std::size_t k = test_from; k + 1 < count; ++k) {
+      if (auto failure = magnitudes.test(V_norm(lines.thrust(k)), first + static_cast<int>(k) + 1)) fail(*failure);
+    }
+  };
 
   // The current line j of the record lies on file line index f = first + j.
   int j = 0;
   int f = first;
   double m = V_norm(lines.thrust(0));
-  if (auto failure = magnitudes.test(m, first + 1)) return failure;
+  // Error401 of the current line, when it failed.
+  std::optional<Finding> over_limit = magnitudes.test(m, first + 1);
+  if (over_limit && !fail(*over_limit)) return;
 
   bool in_burn = false;
   bool closing = false;
@@ -97,8 +132,22 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
 
     if (!in_burn) {
       // The pair must open a burn: same epoch, no thrust on the opening line.
-      if (!(std::fabs(step) <= kZeroTolerance)) return at_line(Id::ErrorA03_first, f + 1);
-      if (!(m <= kZeroTolerance)) return at_line(Id::ErrorA04, f + 1);
+      if (!(std::fabs(step) <= kZeroTolerance)) {
+        const Finding failure = at_line(Id::ErrorA03_first, f + 1);
+        if (fail(failure)) lose_split(failure, at, at + 1);
+        return;
+      }
+      if (!(m <= kZeroTolerance)) {
+        // An opening line above the limit has had its Error401: the same
+        // thrust is not reported again as ErrorA04.
+        if (over_limit) {
+          lose_split(*over_limit, at, at + 1);
+          return;
+        }
+        const Finding failure = at_line(Id::ErrorA04, f + 1);
+        if (fail(failure)) lose_split(failure, at, at + 1);
+        return;
+      }
       burn_first_lines.push_back(f);
       in_burn = true;
       j += 1;
@@ -106,11 +155,20 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
       m = m_next;
     } else if (closing || (std::fabs(step) < kZeroTolerance && m_next < kZeroTolerance)) {
       // The pair closes the burn: same epoch, no thrust on the closing line.
-      if (!(std::fabs(step) <= kZeroTolerance)) return at_line(Id::ErrorA05, f + 1);
-      if (!(m_next <= kZeroTolerance)) return at_line(Id::ErrorA06, f + 1);
+      if (!(std::fabs(step) <= kZeroTolerance)) {
+        const Finding failure = at_line(Id::ErrorA05, f + 1);
+        if (fail(failure)) lose_split(failure, at, at + 1);
+        return;
+      }
+      if (!(m_next <= kZeroTolerance)) {
+        // The closing line's thrust is what ErrorA06 reports.
+        const Finding failure = at_line(Id::ErrorA06, f + 1);
+        if (fail(failure)) lose_split(failure, at, at + 2);
+        return;
+      }
       burn_last_lines.push_back(f + 1);
       num_burns += 1;
-      if (f + 1 >= last) return std::nullopt;
+      if (f + 1 >= last) return;
       in_burn = false;
       closing = false;
       // The closing line itself is never the current line.
@@ -121,9 +179,17 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
       // Inside a burn every step is one day; any shorter step marks the next
       // pair as the close.
       if (!(std::fabs(step - kNominalStep) <= kZeroTolerance)) {
-        if (step < 0.0) return between(Id::ErrorA07, f + 1, step);
+        if (step < 0.0) {
+          const Finding failure = between(Id::ErrorA07, f + 1, step);
+          if (fail(failure)) lose_split(failure, at, at + 1);
+          return;
+        }
         closing = true;
-        if (step > kNominalStep) return between(Id::ErrorA08, f + 1, step);
+        if (step > kNominalStep) {
+          const Finding failure = between(Id::ErrorA08, f + 1, step);
+          if (fail(failure)) lose_split(failure, at, at + 1);
+          return;
+        }
       }
       j += 1;
       f += 1;
@@ -131,9 +197,33 @@ std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc&
     }
 
     if (f >= last) {
-      if (in_burn) return at_line(Id::ErrorA05, last + 1);
-      return std::nullopt;
+      if (in_burn) {
+        // The lines end inside a burn: the last one is a line of the burn,
+        // and its thrust can be judged all the same.
+        if (fail(at_line(Id::ErrorA05, last + 1))) {
+          if (auto failure = magnitudes.test(m, last + 1)) fail(*failure);
+        }
+      }
+      return;
     }
-    if (auto failure = magnitudes.test(m, f + 1)) return failure;
+    over_limit = magnitudes.test(m, f + 1);
+    if (over_limit && !fail(*over_limit)) return;
   }
+}
+
+}  // namespace
+
+std::optional<Finding> vestra::trajectory::thrust_line_failure(const BurningArc& arc, int& num_burns,
+                                                               std::vector<int>& burn_first_lines,
+                                                               std::vector<int>& burn_last_lines, Finding* largest) {
+  std::optional<Finding> failure;
+  walk(arc, false, num_burns, burn_first_lines, burn_last_lines, largest, failure, nullptr);
+  return failure;
+}
+
+void vestra::trajectory::thrust_line_failures(const BurningArc& arc, bool every_violation, int& num_burns,
+                                              std::vector<int>& burn_first_lines, std::vector<int>& burn_last_lines,
+                                              ThrustLineFailures& out, Finding* largest) {
+  std::optional<Finding> failure;
+  walk(arc, every_violation, num_burns, burn_first_lines, burn_last_lines, largest, failure, &out);
 }

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "core/verify.hpp"
+#include "report/document.hpp"
 #include "report/message_text.hpp"
+#include "report/text_report.hpp"
+#include "support/finding_lines.hpp"
 #include "support/mutations.hpp"
 #include "support/samples.hpp"
 #include "support/support.hpp"
@@ -46,7 +49,8 @@ std::string text_of(double x) {
   return buf;
 }
 
-// ---- random edits: the core's first finding is the verifier's ----
+// ---- random edits: the core's first finding is the verifier's, and every
+// violation names its lines ----
 
 class RandomEdits : public ::testing::TestWithParam<int> {};
 
@@ -57,12 +61,23 @@ TEST_P(RandomEdits, TheCoreFindsWhatTheVerifierPrints) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(GetParam()) * 7919 + 1);
   TempDir dir;
   fs::copy_file(base.dir / "VESTRA_Asteroids_Data.txt", dir / "VESTRA_Asteroids_Data.txt");
+  const vestra::report::LoadedCatalogue catalogue =
+      vestra::report::load_catalogue((base.dir / "VESTRA_Asteroids_Data.txt").string());
   int failures = 0;
   for (int n = 0; n < 40; ++n) {
-    write_file(dir / "Result.txt", mutate(base.lines, rng));
+    const std::string text = mutate(base.lines, rng);
+    write_file(dir / "Result.txt", text);
     std::filesystem::remove(dir / "ScoreData.txt");
     const auto r = vestra::testing::run_verifier_in(dir.path());
     if (r.out.rfind("Check successfully!", 0) != 0) ++failures;
+
+    // Every violation: each finding names the kind of line its check reads,
+    // and a report with anything not checked never claims every violation found.
+    const vestra::report::Document all = vestra::report::examine_text(catalogue, text, "Result.txt", vestra::Mode::kAll);
+    EXPECT_EQ(vestra::testing::misplaced_finding(all.report, text), "") << "edit " << n;
+    if (!all.report.skipped.empty()) {
+      EXPECT_EQ(vestra::report::text_report(all).find("every violation found"), std::string::npos) << "edit " << n;
+    }
   }
   EXPECT_GT(failures, 20) << "the edits should mostly break the sample";
 }
@@ -182,7 +197,10 @@ TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
   all.mode = vestra::Mode::kAll;
   const vestra::Report report = vestra::verify(catalogue, solution, all);
   EXPECT_FALSE(report.valid);
-  EXPECT_TRUE(report.skipped.empty());
+  // The arc of ship 3 whose thrust line failed is not integrated, and says so.
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0].what.rfind("ship 3, arc from line ", 0), 0u) << report.skipped[0].what;
+  EXPECT_EQ(report.skipped[0].why, "its thrust lines failed their checks");
 
   const Finding* mass = find(report, "Error504");
   ASSERT_NE(mass, nullptr);

@@ -40,6 +40,10 @@ NAMED_EDITS: List[Tuple[str, str, Edit]] = [
     ("mining", "nan-position", lambda l: edit_field(l, 1, 3, lambda v: "nan")),
     ("mining", "off-the-asteroid", lambda l: edit_field(l, rendezvous_line(l), 3, lambda v: repr(float(v) + 5000.0))),
     ("mining", "millinewtons", lambda l: edit_field(l, 4, 3, lambda v: repr(float(v) * 1000.0 + 100.0))),
+    ("mining", "millinewtons-whole-arc", lambda l: "\n".join(
+        " ".join(f[:3] + [repr(float(x) * 1000.0) for x in f[3:]]) if len(f) == 6 and k < 80 else x
+        for k, (x, f) in enumerate((x, fields_of(x)) for x in l))),
+
     ("mining", "comment", lambda l: "# a comment\n" + "\n".join(l)),
     ("mining", "line-dropped", lambda l: "\n".join(l[:10] + l[11:])),
     ("mining", "lines-swapped", lambda l: "\n".join(l[:5] + [l[6], l[5]] + l[7:])),
@@ -129,6 +133,17 @@ def test_the_verdict_is_vestra_verifys(name, fixtures, samples, catalogues):
         assert first.findings[0].code == first.verdict.code
         assert every.findings[0] == first.findings[0]
         assert first.findings[0].message + "\n" == run.out
+
+
+@pytest.mark.parametrize("name", FIXTURE_NAMES)
+def test_a_report_with_a_check_not_run_is_not_valid(name, fixtures, catalogues):
+    folders, _ = fixtures
+    base, folder = folders[name]
+    every = vestra.verify(folder, catalogues[base], "all")
+
+    if every.skipped:
+        assert not every.valid and every.findings
+        assert every.exit_status == 1
 
 
 def test_the_fixtures_break_the_samples_in_many_ways(fixtures):

@@ -159,6 +159,110 @@ const WalkCase kWalkCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ThrustWalk, ::testing::ValuesIn(kWalkCases),
                          [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
+// ---- every violation: the walk goes on after its failures ----
+
+struct EveryCase {
+  const char* name;
+  std::vector<Line> lines;  // first = 10: thrust line k is printed as 11 + k
+  std::vector<std::string> failures;  // "code line", in order; the first is first-failure mode's
+  long long unsplit_first = 0;        // the lines whose split into burns was not judged
+  long long unsplit_last = 0;
+};
+
+class EveryViolationWalk : public ::testing::TestWithParam<EveryCase> {};
+
+std::string named(const vestra::Finding& f) { return std::string(f.code()) + " " + std::to_string(f.line); }
+
+TEST_P(EveryViolationWalk, ReportsEachFailureOnceOnItsLine) {
+  const EveryCase& c = GetParam();
+  const BurningArc arc = make_arc(10, c.lines);
+  int num_burns = 0;
+  std::vector<int> firsts, lasts;
+  vestra::trajectory::ThrustLineFailures all;
+  vestra::trajectory::thrust_line_failures(arc, true, num_burns, firsts, lasts, all);
+  std::vector<std::string> got;
+  for (const vestra::Finding& f : all.failures) got.push_back(named(f));
+  EXPECT_EQ(got, c.failures);
+  EXPECT_EQ(all.lines_unsplit_first, c.unsplit_first);
+  EXPECT_EQ(all.lines_unsplit_last, c.unsplit_last);
+
+  // First-failure mode: the first of them alone, as the verifier stops there.
+  vestra::trajectory::ThrustLineFailures first;
+  vestra::trajectory::thrust_line_failures(arc, false, num_burns, firsts, lasts, first);
+  ASSERT_EQ(first.failures.size(), 1u);
+  EXPECT_EQ(named(first.failures[0]), c.failures[0]);
+  EXPECT_FALSE(first.burns_lost_at.has_value());
+  const auto alone = vestra::trajectory::thrust_line_failure(arc, num_burns, firsts, lasts);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(named(*alone), c.failures[0]);
+}
+
+const Thrust k07{0.0, 0.7, 0.0};
+const Thrust k08{0.8, 0.0, 0.0};
+const Thrust kMilli{300.0, -200.0, 100.0};  // kT written in mN
+
+const EveryCase kEveryCases[] = {
+    {"SeveralLinesAboveTheLimitInOneBurn",
+     {{E, kZero}, {E, k07}, {E + 1, kT}, {E + 2, k08}, {E + 3, k07}, {E + 3, kZero}},
+     {"Error401 12", "Error401 14", "Error401 15"}},
+    {"MillinewtonsInEveryBurnOfTheArc",
+     {{E, kZero}, {E, kMilli}, {E + 1, kMilli}, {E + 1, kZero}, {E + 3, kZero}, {E + 3, kMilli}, {E + 3, kZero}},
+     {"Error401 12", "Error401 13", "Error401 16"}},
+    // Its ErrorA04 would report the same thrust again; the burns after it are
+    // not known, and line 15 is still judged on its own.
+    {"OpeningLineAboveTheLimit",
+     {{E, {1.0, 0.0, 0.0}}, {E, kT}, {E, kZero}, {E + 2, kZero}, {E + 2, {0.0, 0.0, 0.9}}, {E + 2, kZero}},
+     {"Error401 11", "Error401 15"}, 13, 16},
+    {"OpeningLineWithThrustBelowTheLimit",
+     {{E, {0.1, 0.0, 0.0}}, {E, kT}, {E, kZero}, {E + 2, kZero}, {E + 2, k07}, {E + 2, kZero}},
+     {"ErrorA04 11", "Error401 15"}, 13, 16},
+    {"MissingOpeningLineThenLinesAboveTheLimit",
+     {{E, kZero}, {E, kT}, {E, kZero}, {E + 2, kZero}, {E + 3, k07}, {E + 3, k08}, {E + 3, kZero}},
+     {"ErrorA03 14", "Error401 15", "Error401 16"}, 16, 17},
+    // The closing line's thrust is ErrorA06's alone.
+    {"ClosingLineWithThrustAboveTheLimit",
+     {{E, kZero}, {E, kT}, {E + 0.5, kT}, {E + 0.5, k08}, {E + 1, k07}, {E + 1, kZero}},
+     {"ErrorA06 13", "Error401 15"}, 15, 16},
+    {"NegativeStepThenALineAboveTheLimit",
+     {{E, kZero}, {E, kT}, {E - 0.1, kT}, {E - 0.1, k07}, {E - 0.1, kZero}},
+     {"ErrorA07 12", "Error401 14"}, 14, 15},
+    {"LongStepThenALineAboveTheLimit",
+     {{E, kZero}, {E, kT}, {E + 2, kT}, {E + 3, k07}, {E + 3, kZero}},
+     {"ErrorA08 12", "Error401 14"}, 14, 15},
+    // The last line is inside the burn, so its thrust is judged too.
+    {"LinesEndInsideABurnOnALineAboveTheLimit",
+     {{E, kZero}, {E, k07}, {E + 1, kT}, {E + 2, k08}},
+     {"Error401 12", "ErrorA05 14", "Error401 14"}},
+    // The record's last line may be the single line after the last close,
+    // which is never tested.
+    {"LastLineIsNotJudgedOnceTheBurnsAreLost",
+     {{E, kZero}, {E + 1, kT}, {E + 1, kZero}, {E + 1, {5.0, 0.0, 0.0}}},
+     {"ErrorA03 11"}, 13, 14},
+    {"NothingLeftAfterTheFailingPair", {{E, kZero}, {E, kT}, {E + 0.5, kT}, {E + 1, kZero}}, {"ErrorA05 13"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EveryViolationWalk, ::testing::ValuesIn(kEveryCases),
+                         [](const ::testing::TestParamInfo<EveryCase>& info) { return std::string(info.param.name); });
+
+TEST(EveryViolationWalk, PassingLinesGiveTheSplitOfTheVerifier) {
+  for (const WalkCase& c : kWalkCases) {
+    if (!c.message.empty()) continue;
+    SCOPED_TRACE(c.name);
+    const BurningArc arc = make_arc(c.first, c.lines);
+    int n = 0;
+    std::vector<int> f, l;
+    vestra::trajectory::ThrustLineFailures all;
+    vestra::trajectory::thrust_line_failures(arc, true, n, f, l, all);
+    EXPECT_FALSE(all.failed());
+    int n_first = 0;
+    std::vector<int> f_first, l_first;
+    EXPECT_FALSE(vestra::trajectory::thrust_line_failure(arc, n_first, f_first, l_first).has_value());
+    EXPECT_EQ(n, n_first);
+    EXPECT_EQ(f, f_first);
+    EXPECT_EQ(l, l_first);
+  }
+}
+
 TEST(ThrustWalk, LeavesTheRecordUnchanged) {
   const BurningArc arc = make_arc(10, {{E, kZero}, {E, kT}, {E + 1, kT}, {E + 1, kZero}});
   BurningArc copy = arc;
