@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/messages.hpp"
@@ -90,6 +91,9 @@ struct Finding {
 // reading index them without the blank lines; one ship verified alone) moves
 // ship and lines and writes the texts again.
 struct Skipped {
+  Skipped() = default;
+  Skipped(std::string what_, std::string why_) : what(std::move(what_)), why(std::move(why_)) {}
+
   std::string what;
   std::string why;
   int ship = 0;
@@ -170,12 +174,7 @@ class Recorder {
     return findings_.size() < kMaxKeptFindings ? static_cast<long long>(findings_.size()) : kNoCause;
   }
 
-  void skip(std::string what, std::string why) {
-    Skipped s;
-    s.what = std::move(what);
-    s.why = std::move(why);
-    skipped_.push_back(std::move(s));
-  }
+  void skip(std::string what, std::string why) { skipped_.emplace_back(std::move(what), std::move(why)); }
   // The same with texts that name the ship or lines (their forms, see Skipped).
   void skip(int ship, std::vector<long long> lines, std::string what_form, std::string why_form) {
     Skipped s;

@@ -227,7 +227,12 @@ std::string records(const Report& r, const Blanked* b) {
     out += "mining " + std::to_string(m.asteroid) + " " + std::to_string(line(m.deploy_line)) + " " +
            std::to_string(line(m.collect_line)) + (m.counted ? " counted\n" : "\n");
   }
-  for (const vestra::Skipped& s : r.skipped) out += "skipped " + s.what + ": " + s.why + "\n";
+  for (vestra::Skipped s : r.skipped) {
+    // The lines what did not run names, 1-based.
+    for (long long& l : s.lines) l = b == nullptr ? l : moved(*b, l);
+    s.write();
+    out += "skipped " + s.what + ": " + s.why + "\n";
+  }
   char buf[96];
   std::snprintf(buf, sizeof buf, "score %d %d %a scored=%d\n", r.score.ships, r.score.asteroids, r.score.mass_kg,
                 r.scored ? 1 : 0);

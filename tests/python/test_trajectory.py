@@ -75,20 +75,24 @@ def test_a_report_on_several_ships_needs_the_ship(samples, catalogues):
 
 
 def test_a_ship_of_long_flights_is_thinned_evenly_and_says_so(samples, catalogues):
-    # Coasts of 5479 days, forward and back, from the state of the mining sample's launch.
+    # Coasts of 5479 days, forward and back, from the state of the mining
+    # sample's launch: those back are out of time order, and not integrated.
     state = " ".join(fields_of(samples["mining"].lines[1])[3:])
     lines = [f"1 0 64328 {state}"] * 2
-    for k in range(30):
+    for k in range(60):
         lines += [f"1 -3 {69807 if k % 2 == 0 else 64328} {state}"] * 2
     report = vestra.verify("\n".join(lines).encode(), catalogues["mining"])
     arcs = report.arcs()
     trajectory = report.trajectory()
 
-    assert len(arcs) == 30
+    forward = [a for a in arcs if a.integrated]
+    assert len(arcs) == 60 and len(forward) == 30
+    assert all(len(a.states) == 1 and a.left_out == 0 for a in arcs if not a.integrated)
     assert len(trajectory) <= 20000 + 2 * len(arcs)
     assert len(trajectory) + sum(a.left_out for a in arcs) > 20000
-    assert all(a.left_out > 0 for a in arcs)
+    assert all(a.left_out > 0 for a in forward)
     for arc in arcs:
         assert np.array_equal(arc.states[0], state_on(lines, arc.start_line))
+    for arc in forward:
         assert arc.states[-1][0] == pytest.approx(float(fields_of(lines[arc.end_line - 1])[2]), abs=1e-6)
 
