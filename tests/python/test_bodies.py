@@ -7,6 +7,7 @@ same epochs; the comparisons are of the bits.
 
 from __future__ import annotations
 
+import math
 import os
 import subprocess
 
@@ -131,3 +132,28 @@ def test_epochs_that_are_no_numbers_are_refused(mjd):
 
 def test_the_planet_names_are_the_ids_of_the_solution_file():
     assert dict(vestra.PLANETS) == {"venus": -2, "earth": -3, "mars": -4}
+
+
+def error_norm(a, b):
+    # The checks' order: squares summed x, then y, then z.
+    d = [float(x) - float(y) for x, y in zip(a, b)]
+    return math.sqrt((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2])
+
+
+@pytest.mark.parametrize("name", ["mining", "fleet"])
+def test_the_states_give_the_very_errors_the_checks_measure_against_each_body(name, samples, catalogues):
+    report = vestra.verify(samples[name].solution, catalogues[name])
+    lines = samples[name].lines
+    compared = set()
+    for check in report.checks:
+        if "error against the" not in check.quantity:
+            continue
+        (line,) = check.lines
+        fields = lines[line - 1].split()
+        body, mjd = int(fields[1]), float(fields[2])
+        rv = catalogues[name].state(body, mjd) if body > 0 else vestra.state(body, mjd)
+        written = [float(x) for x in fields[3:9]]
+        measured = error_norm(written[:3], rv[:3]) if "position" in check.quantity else error_norm(written[3:], rv[3:])
+        assert measured == check.measured, (check.code, line)
+        compared.add("asteroid" if body > 0 else "planet")
+    assert compared == {"asteroid", "planet"}
