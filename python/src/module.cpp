@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bodies.hpp"
 #include "input/regular_file.hpp"
 #include "one_ship.hpp"
 #include "report/document.hpp"
@@ -327,4 +328,17 @@ PYBIND11_MODULE(_vestra, m) {
         py::arg("ship"), py::arg("threads"), py::arg("ranges"), "Verifies one ship of the text as the file that holds it alone would be.");
   m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
         "The 1-based first and last line of each ship, as the reader counts them, and the bytes they take.");
+
+  m.def(
+      "_planet_states", [](int id, const py::object& mjd) { return body_states({}, id, mjd); }, py::arg("id"),
+      py::arg("mjd"), "The states (km, km/s) of planet id at the epochs mjd, as the checks compute them.");
+  m.def(
+      "_asteroid_states",
+      [](const CatalogueHandle& catalogue, int id, const py::object& mjd) {
+        require_loaded(catalogue);
+        return body_states(catalogue.get().catalogue.rows(), id, mjd);
+      },
+      py::arg("catalogue"), py::arg("id"), py::arg("mjd"),
+      "The states (km, km/s) of body id at the epochs mjd on the catalogue's table, as the checks compute them.");
+  m.def("_constants", &problem_constants, "The problem's constants, as the checks use them.");
 }

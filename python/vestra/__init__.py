@@ -30,7 +30,8 @@ import operator
 import os
 from typing import Any, BinaryIO, Callable, Literal, Optional, TextIO, Tuple, TypeVar, Union
 
-from . import _vestra
+from . import _bodies, _vestra
+from ._bodies import CONSTANTS, PLANETS, AstropyTrajectory, state
 
 __all__ = [
     "Arc",
@@ -239,6 +240,17 @@ class Catalogue:
     def sample(self) -> bool:
         """True when it looks like the synthetic catalogue vestra-sample writes."""
         return self._handle.sample
+
+    def state(self, asteroid_id: int, mjd: Any) -> Any:
+        """The heliocentric state of an asteroid at epoch ``mjd`` (MJD), as the checks compute it.
+
+        ``asteroid_id`` is the ID the solution file gives it (1 to 60000).
+        Returns a NumPy array of x, y, z [km] and vx, vy, vz [km/s], shaped as
+        for :func:`vestra.state`: (6,) for a scalar epoch, (n, 6) for n
+        epochs; the doubles are those the rendezvous checks compare a line
+        with, from this catalogue's elements.
+        """
+        return _bodies.catalogue_state(self._handle, asteroid_id, mjd)
 
     def __reduce__(self) -> Any:
         raise TypeError(
@@ -913,7 +925,7 @@ class Report:
             raise TypeError(f"the report holds {len(ids)} ships: say which one (trajectory(ship))")
         return _check_ship(ship)
 
-    def trajectory(self, ship: Optional[int] = None) -> Any:
+    def trajectory(self, ship: Optional[int] = None, astropy: bool = False) -> Any:
         """The ship's re-integrated path: a NumPy array of shape (N, 8), columns :data:`TRAJECTORY_COLUMNS`.
 
         The rows of every arc of the ship, in order, one per accepted step of
@@ -922,8 +934,14 @@ class Report:
         to keep within them (see :attr:`Arc.left_out`). ``ship`` may be left out when the
         report holds one ship. Raises ValueError when the report holds no such
         ship (when the file's lines or structure failed, it holds none).
+
+        With ``astropy=True`` the same rows as an :class:`AstropyTrajectory`:
+        the epochs as an astropy ``Time`` (format ``"mjd"``, scale ``"tdb"``),
+        the states as a ``CartesianRepresentation`` in km with a velocity
+        differential in km/s, and the masses in kg (ImportError without astropy).
         """
-        return self._doc.trajectory(self._ship_id(ship))
+        rows = self._doc.trajectory(self._ship_id(ship))
+        return _bodies.to_astropy(rows) if astropy else rows
 
     def arcs(self, ship: Optional[int] = None) -> Tuple[Arc, ...]:
         """The ship's arcs, each with its re-integrated states (see :meth:`trajectory`)."""
@@ -988,3 +1006,6 @@ def verify_ship(
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
     return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines()))
+
+
+__all__ += ["AstropyTrajectory", "CONSTANTS", "PLANETS", "state"]
