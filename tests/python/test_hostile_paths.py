@@ -40,7 +40,10 @@ LOAD = textwrap.dedent(
 
 
 def limit_memory() -> None:
-    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+    # AddressSanitizer reserves terabytes of address space for its shadow: under
+    # it the timeout alone bounds a load that would not end.
+    if not os.environ.get("VESTRA_SANITIZED"):
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
 
 
 def load(kind: str, path: pathlib.Path, *more: str) -> str:
