@@ -326,10 +326,9 @@ constexpr std::string_view kScript = R"js(
       while (view.firstChild) view.removeChild(view.firstChild);
       while (ticks.firstChild) ticks.removeChild(ticks.firstChild);
 
-      // The grid, in AU or in km.
-      var step = niceStep(2 * w), inAu = step >= AU / 1000, grid = el('g', { 'class': 'live-grid' }, view), d = '';
-      var unit = inAu ? AU : 1;
-      step = inAu ? niceStep(2 * w / AU) * AU : step;
+      // The grid, in AU, or in thousands of km when the view is small.
+      var inAu = 2 * w >= AU / 200, grid = el('g', { 'class': 'live-grid' }, view), d = '';
+      var unit = inAu ? AU : 1000, step = niceStep(2 * w / unit) * unit;
       for (var g = Math.ceil((cx - w) / step); g * step <= cx + w; g++) {
         d += 'M' + fmt(g * step - cx) + ' ' + fmt(-w) + 'V' + fmt(w);
         el('text', { x: fixed(left + side / 2 + (g * step - cx) / kmPerPx, 1), y: top + side + 15,
@@ -342,8 +341,8 @@ constexpr std::string_view kScript = R"js(
       }
       el('path', { d: d }, grid);
       var names = NAMES[state.plane], u = plot.querySelector('.axis-u'), v = plot.querySelector('.axis-v');
-      if (u) u.textContent = inAu ? names[0] : names[0].replace('[AU]', '[km]');
-      if (v) v.textContent = inAu ? names[1] : names[1].replace('[AU]', '[km]');
+      if (u) u.textContent = inAu ? names[0] : names[0].replace('[AU]', '[1000 km]');
+      if (v) v.textContent = inAu ? names[1] : names[1].replace('[AU]', '[1000 km]');
 
       el('circle', { 'class': 'forbidden', cx: fmt(-cx), cy: fmt(cy), r: fmt(data.forbidden_au * AU) }, view);
       var orbits = el('g', { 'class': 'live-orbits' }, view);
@@ -398,6 +397,22 @@ constexpr std::string_view kScript = R"js(
         });
       });
 
+      // The ships and the planets at the epoch.
+      var now = el('g', { 'class': 'live-now' }, view), t = state.epoch;
+      planets.forEach(function (p) {
+        var at = planetAt(p, t);
+        if (!at) return;
+        var c = el('circle', { 'class': 'planet-at', cx: fmt(X(at)), cy: fmt(Y(at)), r: fmt(4.5 * kmPerPx) }, now);
+        el('title', {}, c).textContent = p.name;
+        caption(X(at), Y(at), p.name, 'planet-at-name');
+      });
+      ships.forEach(function (s) {
+        var at = shipAt(s, t);
+        if (!at) return;
+        var c = el('circle', { 'class': 'ship-at', 'data-ship': s.id, fill: s.colour, cx: fmt(X(at)), cy: fmt(Y(at)),
+                               r: fmt(4 * kmPerPx) }, now);
+        el('title', {}, c).textContent = 'Ship ' + s.id + ' at MJD ' + number(t);
+      });
       // Where each flight ended against the state written, once the view can tell them apart.
       var gapG = el('g', { 'class': 'live-gaps' }, view);
       ships.forEach(function (s) {
@@ -422,22 +437,6 @@ constexpr std::string_view kScript = R"js(
         });
       });
 
-      // The ships and the planets at the epoch.
-      var now = el('g', { 'class': 'live-now' }, view), t = state.epoch;
-      planets.forEach(function (p) {
-        var at = planetAt(p, t);
-        if (!at) return;
-        var c = el('circle', { 'class': 'planet-at', cx: fmt(X(at)), cy: fmt(Y(at)), r: fmt(4.5 * kmPerPx) }, now);
-        el('title', {}, c).textContent = p.name;
-        caption(X(at), Y(at), p.name, 'planet-at-name');
-      });
-      ships.forEach(function (s) {
-        var at = shipAt(s, t);
-        if (!at) return;
-        var c = el('circle', { 'class': 'ship-at', 'data-ship': s.id, fill: s.colour, cx: fmt(X(at)), cy: fmt(Y(at)),
-                               r: fmt(4 * kmPerPx) }, now);
-        el('title', {}, c).textContent = 'Ship ' + s.id + ' at MJD ' + number(t);
-      });
       var scale = document.getElementById('view-scale');
       if (scale) scale.textContent = 'view ' + distance(2 * w) + ' across';
       paint();
@@ -563,7 +562,7 @@ constexpr std::string_view kScript = R"js(
             return [r.t, r.t.map(function (_, k) { return Math.hypot(r.r[0][k], r.r[1][k], r.r[2][k]) / AU; })];
           }) }];
       rows.forEach(function (row, k) {
-        var y0 = 10 + k * 108, y1 = y0 + 86, lo = Infinity, hi = -Infinity;
+        var y0 = 20 + k * 108, y1 = y0 + 80, lo = Infinity, hi = -Infinity;
         row.series.forEach(function (ser) { ser[1].forEach(function (v) { if (isFinite(v)) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }); });
         if (row.zero) lo = Math.min(lo, 0);
         if (!(lo <= hi)) { lo = 0; hi = 1; }
@@ -572,7 +571,7 @@ constexpr std::string_view kScript = R"js(
         el('rect', { x: x0, y: y0, width: x1 - x0, height: y1 - y0, fill: '#fafafa', stroke: '#ccc' }, svg);
         el('text', { x: x0 - 4, y: y0 + 9, 'text-anchor': 'end' }, svg).textContent = number(hi);
         el('text', { x: x0 - 4, y: y1, 'text-anchor': 'end' }, svg).textContent = number(lo);
-        el('text', { x: x0 + 6, y: y0 + 13, 'class': 'chart-name' }, svg).textContent = row.name;
+        el('text', { x: x0, y: y0 - 5, 'class': 'chart-name' }, svg).textContent = row.name;
         var ev = '', evf = '';
         s.events.forEach(function (e) {
           if (e[0] === null || e[0] < t0 || e[0] > t1) return;
