@@ -660,6 +660,7 @@ constexpr std::string_view kScript = R"js(
     });
   }
   document.documentElement.setAttribute('data-script', 'ran');
+  if (window.performance && performance.mark) performance.mark('page-ready');
 })();
 )js";
 
@@ -845,7 +846,9 @@ void trajectories_section(std::string& out, const Document& d, std::span<const t
          "</label><span id=\"view-scale\" class=\"meta\"></span></div>";
   out += "<div class=\"plot-tools\" hidden><button type=\"button\" id=\"play\">play</button><input type=\"range\" "
          "id=\"epoch\" min=\"" + json_number(t0) + "\" max=\"" + json_number(t1) + "\" step=\"any\" value=\"" +
-         json_number(t0) + "\" aria-label=\"Epoch\"><output id=\"epoch-text\" for=\"epoch\"></output></div>";
+         json_number(t0) + "\" aria-label=\"Epoch\"><output id=\"epoch-text\" for=\"epoch\"></output><span class=\"meta\">"
+         "\u25CF a ship at the epoch, grey a planet; zoomed in, \u00D7 where a flight's integration ended and "
+         "\u25CB the state the file writes there</span></div>";
   out += "<div class=\"plot-box\">";
   PlotOptions options = plot_options;
   options.standalone = false;
