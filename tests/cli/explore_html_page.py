@@ -150,7 +150,9 @@ def explore(p, d, name, page, artefacts, doc):
             (name, line_first, line_second))
     text = d.find_element(By.ID, "epoch-text").text
     d.find_element(By.ID, "play").click()
-    time.sleep(0.5)
+    deadline = time.monotonic() + 10.0  # a busy machine may run the timer late; the page is not timed here
+    while d.find_element(By.ID, "epoch-text").text == text and time.monotonic() < deadline:
+        time.sleep(0.05)
     d.find_element(By.ID, "play").click()
     p.check(d.find_element(By.ID, "epoch-text").text != text, "%s: play did not move the epoch" % name)
     d.execute_script("document.getElementById('trajectories').scrollIntoView()")
@@ -246,7 +248,8 @@ def main():
                     explore(p, d, name, page, args.artefacts, doc)
                     if name == "failing":
                         encounter(p, d, name, args.artefacts)
-                    log = [e for e in d.get_log("browser")]
+                    # Errors and warnings; Chromium's notes of slow handlers ([Violation], verbose) are no fault.
+                    log = [e for e in d.get_log("browser") if e.get("level") in ("SEVERE", "WARNING")]
                     p.check(not log, "%s: the console said %s" % (name, log[:3]))
             finally:
                 d.quit()
