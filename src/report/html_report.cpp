@@ -127,7 +127,7 @@ svg.plot .view path,svg.plot .view circle{vector-effect:non-scaling-stroke}
 .live-ticks .gap-text{fill:#111;font-size:12px}
 .view .planet-at{fill:#8d8d8d;stroke:#222;stroke-width:1}
 .live-ticks .planet-at-name{fill:#333;stroke:#fff;stroke-width:3px;paint-order:stroke}
-.view .ship-at{stroke:#111;stroke-width:1.6}
+.view .ship-at{stroke:#111;stroke-width:2.6}
 .selecting svg .live-path.on{stroke-width:2.8}
 details.ship-panel{border:1px solid #ddd;border-radius:4px;margin:4px 0;padding:3px 10px}
 details.ship-panel summary{cursor:pointer;font-weight:600}
@@ -273,11 +273,15 @@ constexpr std::string_view kScript = R"js(
       }
       return out;
     }
-    // A ship between the accepted steps around t.
+    // A ship between the accepted steps around t. The epochs are held to a
+    // quantum: within it of a flight's end, the ship is at that end.
+    var slack = 1.5 / q.t;
     function shipAt(s, t) {
       for (var k = 0; k < s.runs.length; k++) {
         var r = s.runs[k], n = r.t.length;
-        if (!(t >= r.t[0] && t <= r.t[n - 1])) continue;
+        if (!(t >= r.t[0] - slack && t <= r.t[n - 1] + slack)) continue;
+        if (Math.abs(t - r.t[n - 1]) <= slack) t = r.t[n - 1];
+        else if (Math.abs(t - r.t[0]) <= slack) t = r.t[0];
         var lo = 0, hi = n - 1;
         while (hi - lo > 1) { var mid = (lo + hi) >> 1; if (r.t[mid] <= t) lo = mid; else hi = mid; }
         var span = r.t[hi] - r.t[lo], a = span > 0 ? (t - r.t[lo]) / span : 0;
@@ -410,7 +414,7 @@ constexpr std::string_view kScript = R"js(
         var at = shipAt(s, t);
         if (!at) return;
         var c = el('circle', { 'class': 'ship-at', 'data-ship': s.id, fill: s.colour, cx: fmt(X(at)), cy: fmt(Y(at)),
-                               r: fmt(4 * kmPerPx) }, now);
+                               r: fmt(6 * kmPerPx) }, now);
         el('title', {}, c).textContent = 'Ship ' + s.id + ' at MJD ' + number(t);
       });
       // Where each flight ended against the state written, once the view can tell them apart.
@@ -881,11 +885,12 @@ void trajectories_section(std::string& out, const Document& d, std::span<const t
 // path is small.
 
 constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
-// The quanta of the series: epochs to 1e-4 day, positions to 10 km, masses to
-// 10 g, thrust to 1e-5 N; the planets' positions to 1 km and velocities to
-// 1 m/s. The states where the flights end are written in full, with their gaps.
-constexpr double kEpochQuantum = 1e4;
-constexpr double kPositionQuantum = 0.1;
+// The quanta of the series: epochs to 1e-5 day (a ship moves some 30 km in
+// it), positions to 20 km, masses to 10 g, thrust to 1e-5 N; the planets'
+// positions to 1 km and velocities to 1 m/s. The states where the flights end
+// are written in full, with their gaps.
+constexpr double kEpochQuantum = 1e5;
+constexpr double kPositionQuantum = 0.05;
 constexpr double kMassQuantum = 1e2;
 constexpr double kThrustQuantum = 1e5;
 // Beyond this no state is a flight's: it breaks the series (and keeps the integers small).

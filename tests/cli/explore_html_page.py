@@ -148,6 +148,26 @@ def explore(p, d, name, page, artefacts, doc):
             "%s: the Earth did not move with the epoch" % name)
     p.check(line_second[0] > line_first[0] + 50, "%s: the timeline's line went from %s to %s" %
             (name, line_first, line_second))
+    # Zoomed to an event that ends a flight (from its row of the gaps), at its epoch, the
+    # ship is where the event is marked, to a few km: the states decoded from the data
+    # agree with the events written in full.
+    ship, line, epoch = d.execute_script("""
+      var s = JSON.parse(document.getElementById('page-data').textContent).ships[0];
+      var g = s.gaps[Math.floor(s.gaps.length / 2)]; return [String(s.id), g[0], g[1]];""")
+    d.execute_script("document.querySelector(\"tr[data-zoom-ship='%s'][data-zoom-line='%s']\").click()" % (ship, line))
+    d.execute_script("document.getElementById('trajectories').scrollIntoView()")
+    p.check(view_box(d)[2] < 100, "%s: the row of line %s did not zoom in: %s" % (name, line, view_box(d)))
+    at = [c for c in centres(d, "svg.view .ship-at") if c[0] == ship]
+    mark = d.execute_script("""
+      var want = 'Ship ' + arguments[0] + ', line ' + arguments[1] + ',';
+      var t = Array.prototype.filter.call(document.querySelectorAll('svg.view .live-events title'), function (e) {
+        return e.textContent.indexOf(want) === 0; })[0];
+      if (!t) return null; var b = t.parentNode.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];""",
+                            ship, line)
+    # The states are held to 20 km, about 2 px of this view.
+    p.check(at and mark and abs(at[0][1] - mark[0]) < 3 and abs(at[0][2] - mark[1]) < 3,
+            "%s: at MJD %s ship %s is drawn at %s, its event of line %s at %s" % (name, epoch, ship, at, line, mark))
+    d.find_element(By.ID, "zoom-reset").click()
     text = d.find_element(By.ID, "epoch-text").text
     d.find_element(By.ID, "play").click()
     deadline = time.monotonic() + 10.0  # a busy machine may run the timer late; the page is not timed here
