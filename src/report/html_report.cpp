@@ -434,7 +434,8 @@ constexpr std::string_view kScript = R"js(
           var text = 'Ship ' + s.id + ', line ' + gp[0] + ': the integration ends ' + number(gp[8]) + ' km, ' +
                      number(gp[9]) + ' km/s and ' + number(gp[10]) + ' kg from the state written';
           el('title', {}, g).textContent = text;
-          if (kmPerPx * side < 0.05 * AU) {
+          // Written where the two are told apart: a flight that ends on its state needs no words.
+          if (kmPerPx * side < 0.05 * AU && Math.hypot(ax_ - bx, ay - by) >= 2 * kmPerPx) {
             caption(ax_, ay, 'line ' + gp[0] + ': ' + number(gp[8]) + ' km, ' + number(gp[9]) + ' km/s, ' +
                              number(gp[10]) + ' kg', 'gap-text');
           }

@@ -18,8 +18,8 @@ heavy at launch, a thrust over the limit), then on each page:
 - on the failing page, a row of the gaps table zooms to where that flight
   ended against the state written: the gap is drawn, with its size in km.
 
-Screenshots of the plot (the failing one at the encounter's zoom) and of an
-open panel stay in --artefacts.
+Screenshots of the plot (whole, at an event's zoom, and the failing one at its
+encounter's zoom) and of an open panel stay in --artefacts.
 """
 
 import argparse
@@ -167,6 +167,7 @@ def explore(p, d, name, page, artefacts, doc):
     # The states are held to 20 km, about 2 px of this view.
     p.check(at and mark and abs(at[0][1] - mark[0]) < 3 and abs(at[0][2] - mark[1]) < 3,
             "%s: at MJD %s ship %s is drawn at %s, its event of line %s at %s" % (name, epoch, ship, at, line, mark))
+    d.save_screenshot(os.path.join(artefacts, "explore-%s-event.png" % name))
     d.find_element(By.ID, "zoom-reset").click()
     text = d.find_element(By.ID, "epoch-text").text
     d.find_element(By.ID, "play").click()
