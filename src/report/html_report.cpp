@@ -964,7 +964,6 @@ const StateStruct* written_state(const ShipClass& ship, long long line) {
 
 // Where a flight's integration ended against the state written for the event after it.
 struct Gap {
-  int ship = 0;
   long long line = 0;  // the event's first line
   double epoch = 0.0;
   double integrated[3] = {0, 0, 0};
@@ -982,7 +981,6 @@ std::vector<Gap> gaps_of(const ShipClass& ship, std::span<const trajectory::ArcP
     if (w == nullptr) continue;
     const trajectory::PathPoint& e = p.points.back();
     Gap g;
-    g.ship = ship.id;
     g.line = p.end_line;
     g.epoch = w->epoch;
     double dr2 = 0.0;
@@ -1062,11 +1060,9 @@ std::string thrust_series(const ShipClass& ship, double t0, double t1) {
   const auto flush = [&] {
     if (!values.empty()) {
       Series s(2);
-      std::size_t n = 0;
       for (std::size_t k : thin_polyline(pts, 0.3)) {
         s.add(0, std::llround(values[k].first * kEpochQuantum));
         s.add(1, std::llround(values[k].second * kThrustQuantum));
-        ++n;
       }
       out += (first ? "\"" : ",\"") + s.text() + "\"";
       first = false;
