@@ -277,8 +277,12 @@ class Pool {
     if (text) out.text = files_.size() == 1 ? report::text_report(d) : report::summary_line(d) + "\n";
     if (!options_.html_file.empty() || !options_.plot_file.empty() || !options_.dump_dir.empty()) {
       const std::vector<trajectory::ArcPath> paths = trajectory::arc_paths(d.report.ships);
-      if (!options_.html_file.empty()) out.html = report::html_report(d, paths);
-      if (!options_.plot_file.empty()) out.svg = report::trajectory_plot(d, paths);
+      report::PageOptions page;
+      page.publish = options_.publish;
+      report::PlotOptions plot;
+      plot.publish = options_.publish;
+      if (!options_.html_file.empty()) out.html = report::html_report(d, paths, page);
+      if (!options_.plot_file.empty()) out.svg = report::trajectory_plot(d, paths, plot);
       if (!options_.dump_dir.empty()) out.dump = report::state_dump(paths);
     }
     return out;

@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  --dump DIR        the re-integrated states of every ship as CSV, DIR/ship-<ID>.csv (DIR is made\n"
     "                    when missing)\n"
     "                    --html, --plot and --dump take one solution\n"
+    "  --publish         the page and the plot name every file by its name alone (else relative to the\n"
+    "                    working folder); either way the working folder is taken out of every text\n"
     "  --all             look for every violation (the default)\n"
     "  --first           stop at the first failure, as vestra-verify does\n"
     "  -q, --quiet       no text report: the exit status tells\n"
@@ -78,6 +80,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_flag("--list-codes", o.list_codes);
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
                                    app.add_option("--dump", o.dump_dir)};
+  app.add_flag("--publish", o.publish);
   app.add_option("SOLUTION", o.solutions);
 
   try {

@@ -28,7 +28,16 @@ namespace vestra::report {
 // the page says how many it leaves out (the JSON document has every check).
 inline constexpr std::size_t kMaxMarginRows = 20000;
 
+struct PageOptions {
+  // Paths by file name alone, for a page to be published; else relative to
+  // the working folder. Either way the working folder is taken out of every
+  // text the page shows.
+  bool publish = false;
+  std::string working_folder;  // absolute; empty: the process's own
+};
+
 // The page of a document; paths are trajectory::arc_paths of its ships.
-std::string html_report(const Document& document, std::span<const trajectory::ArcPath> paths);
+std::string html_report(const Document& document, std::span<const trajectory::ArcPath> paths,
+                        const PageOptions& options = {});
 
 }  // namespace vestra::report

@@ -1,9 +1,15 @@
 #include "report/markup.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <string>
+#include <vector>
 
 namespace vestra::report::markup {
 
@@ -96,13 +102,36 @@ std::string coordinate(double x) {
   return s;
 }
 
-std::string ship_colour(std::size_t k) {
-  // Hue by the golden angle; three lightness steps so that ships whose hues
-  // meet again after many turns still differ.
-  const double h = std::fmod(static_cast<double>(k) * 137.50776405, 360.0) / 60.0;
-  const double l = (k / 7) % 3 == 0 ? 0.42 : ((k / 7) % 3 == 1 ? 0.33 : 0.52);
-  const double sat = 0.75;
-  const double c = (1.0 - std::fabs(2.0 * l - 1.0)) * sat;
+namespace {
+
+struct Lab {
+  double l, a, b;
+};
+
+Lab lab_of(int r8, int g8, int b8) {
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(r8), g = linear(g8), b = linear(b8);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+  return Lab{116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+double lab_distance(const Lab& p, const Lab& q) {
+  return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb rgb_of_hsl(double hue_deg, double sat, double light) {
+  const double h = hue_deg / 60.0;
+  const double c = (1.0 - std::fabs(2.0 * light - 1.0)) * sat;
   const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
@@ -113,11 +142,124 @@ std::string ship_colour(std::size_t k) {
     case 4: r = x; b = c; break;
     default: r = c; b = x; break;
   }
-  const double m = l - c / 2.0;
+  const double m = light - c / 2.0;
   const auto channel = [&](double v) { return static_cast<int>(std::lround((v + m) * 255.0)); };
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(r), channel(g), channel(b));
-  return buf;
+  return Rgb{channel(r), channel(g), channel(b)};
+}
+
+// The palette: from candidates of every hue but the reds the findings use,
+// at lightnesses readable on white, each next colour the one furthest (in
+// CIELAB) from every colour chosen before it, the first a plain blue. Any
+// first n of them are as far apart as this greedy choice can make them.
+const std::vector<std::string>& palette() {
+  static const std::vector<std::string> colours = [] {
+    // The reds of the findings, the failed margins and the Sun's forbidden circle.
+    const Lab reds[] = {lab_of(0xee, 0x00, 0x00), lab_of(0xc6, 0x28, 0x28), lab_of(0xe5, 0x39, 0x35),
+                        lab_of(0xdd, 0x33, 0x33)};
+    std::vector<Rgb> rgb;
+    std::vector<Lab> lab;
+    for (int hue = 0; hue < 360; hue += 6) {
+      for (double light : {0.28, 0.38, 0.48, 0.58}) {
+        for (double sat : {0.45, 0.75, 1.0}) {
+          const Rgb c = rgb_of_hsl(hue, sat, light);
+          const Lab l = lab_of(c.r, c.g, c.b);
+          if (l.l > 72.0) continue;  // too pale on white
+          if (std::any_of(std::begin(reds), std::end(reds),
+                          [&](const Lab& red) { return lab_distance(l, red) < kShipColourDistanceFromRed; })) {
+            continue;
+          }
+          const double h = std::atan2(l.b, l.a) * 180.0 / 3.14159265358979323846;
+          const double chroma = std::hypot(l.a, l.b);
+          if (chroma > 25.0 && h > -15.0 && h < 50.0) continue;  // reds, crimsons and scarlets
+          rgb.push_back(c);
+          lab.push_back(l);
+        }
+      }
+    }
+    std::vector<std::string> out;
+    std::vector<double> nearest(lab.size(), HUGE_VAL);
+    std::size_t next = 0;
+    const Lab blue = lab_of(0x1f, 0x5f, 0xbf);
+    for (std::size_t k = 1; k < lab.size(); ++k) {
+      if (lab_distance(lab[k], blue) < lab_distance(lab[next], blue)) next = k;
+    }
+    while (out.size() < kShipColours) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "#%02x%02x%02x", rgb[next].r, rgb[next].g, rgb[next].b);
+      out.push_back(buf);
+      const Lab chosen = lab[next];
+      std::size_t far = 0;
+      for (std::size_t k = 0; k < lab.size(); ++k) {
+        nearest[k] = std::min(nearest[k], lab_distance(lab[k], chosen));
+        if (nearest[k] > nearest[far]) far = k;
+      }
+      next = far;
+    }
+    return out;
+  }();
+  return colours;
+}
+
+}  // namespace
+
+std::string ship_colour(std::size_t k) { return palette()[k % kShipColours]; }
+
+double colour_distance(const std::string& a, const std::string& b) {
+  const auto parse = [](const std::string& c) {
+    unsigned r = 0, g = 0, bl = 0;
+    if (c.size() != 7 || std::sscanf(c.c_str(), "#%2x%2x%2x", &r, &g, &bl) != 3) return Lab{NAN, NAN, NAN};
+    return lab_of(static_cast<int>(r), static_cast<int>(g), static_cast<int>(bl));
+  };
+  return lab_distance(parse(a), parse(b));
+}
+
+std::string shown_path(std::string_view path, std::string_view folder, bool name_only) {
+  namespace fs = std::filesystem;
+  const fs::path p{std::string(path)};
+  if (name_only) {
+    fs::path name = p.lexically_normal().filename();
+    if (name.empty()) name = p.lexically_normal().parent_path().filename();
+    return name.empty() ? std::string(path) : name.string();
+  }
+  if (!p.is_absolute() || folder.empty()) return std::string(path);
+  const fs::path rel = p.lexically_normal().lexically_relative(fs::path(std::string(folder)).lexically_normal());
+  return rel.empty() ? std::string(path) : rel.string();
+}
+
+std::string without_folder(std::string text, std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.size() <= 1 || folder.front() != '/') return text;
+  const auto name_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  };
+  for (const std::string& needle : {std::string(folder), escape(folder)}) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, from)) {
+      const std::size_t end = at + needle.size();
+      if (end < text.size() && text[end] == '/') {
+        out.append(text, from, at - from);
+        from = end + 1;
+      } else if (end >= text.size() || !name_char(text[end])) {
+        out.append(text, from, at - from);
+        out += '.';
+        from = end;
+      } else {
+        out.append(text, from, end - from);
+        from = end;
+      }
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+  }
+  return text;
+}
+
+std::string working_folder() {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::current_path(ec);
+  return ec ? std::string() : p.string();
 }
 
 std::string sha256_base64(std::string_view s) {

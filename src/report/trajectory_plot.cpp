@@ -170,13 +170,13 @@ Placed place(const Frame& f, const double r_km[3]) {
 }
 
 // The drawn lines of one arc in pixels: its drawable runs, thinned.
-std::vector<std::vector<PlotPoint>> arc_lines(const Frame& f, const trajectory::ArcPath& path) {
+std::vector<std::vector<PlotPoint>> arc_lines(const Frame& f, const trajectory::ArcPath& path, double tolerance) {
   std::vector<std::vector<PlotPoint>> lines;
   std::vector<PlotPoint> run;
   const auto flush = [&] {
     if (run.size() >= 2) {
       std::vector<PlotPoint> kept;
-      for (std::size_t k : thin_polyline(run, kPlotTolerancePx)) kept.push_back(run[k]);
+      for (std::size_t k : thin_polyline(run, tolerance)) kept.push_back(run[k]);
       lines.push_back(std::move(kept));
     }
     run.clear();
@@ -242,10 +242,11 @@ void grid(std::string& out, const Frame& f) {
     text_at(out, f.left - 6.0, f.py(v) + 4.0, axis_number(v), "end");
   }
   out += "</g>";
-  text_at(out, f.left + kSide / 2.0, f.top + kSide + 36.0, "x [AU], ecliptic", "middle", " fill=\"#222\"");
+  text_at(out, f.left + kSide / 2.0, f.top + kSide + 36.0, "x [AU], ecliptic", "middle",
+          " class=\"axis-name axis-u\" fill=\"#222\"");
   const std::string cx = coordinate(f.left - 42.0);
   const std::string cy = coordinate(f.top + kSide / 2.0);
-  out += "<text x=\"" + cx + "\" y=\"" + cy + "\" text-anchor=\"middle\" fill=\"#222\" transform=\"rotate(-90 " +
+  out += "<text class=\"axis-name axis-v\" x=\"" + cx + "\" y=\"" + cy + "\" text-anchor=\"middle\" fill=\"#222\" transform=\"rotate(-90 " +
          cx + " " + cy + ")\">y [AU]</text>";
 }
 
@@ -497,12 +498,21 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   if (options.standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" viewBox=\"0 0 " + coordinate(width) + " " +
          coordinate(height) + "\" width=\"" + coordinate(width) + "\" height=\"" + coordinate(height) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" aria-labelledby=\"plot-title\">";
-  out += "<title id=\"plot-title\">" + escape(document.solution) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" aria-labelledby=\"plot-title\"";
+  if (!options.standalone) {
+    // The frame, for the page's script that redraws the plot at other scales and projections.
+    out += " data-left=\"" + coordinate(f.left) + "\" data-top=\"" + coordinate(f.top) + "\" data-side=\"" +
+           coordinate(kSide) + "\" data-extent-au=\"" + coordinate(f.extent) + "\"";
+  }
+  out += ">";
+  const std::string folder = options.working_folder.empty() ? markup::working_folder() : options.working_folder;
+  out += "<title id=\"plot-title\">" + escape(markup::shown_path(document.solution, folder, options.publish)) +
          ": the re-integrated paths in the ecliptic plane, the Sun at the origin</title>";
   out += "<defs><clipPath id=\"plot-clip\"><rect x=\"" + coordinate(f.left) + "\" y=\"" + coordinate(f.top) +
          "\" width=\"" + coordinate(kSide) + "\" height=\"" + coordinate(kSide) + "\"/></clipPath></defs>";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
+  // What the page's script replaces when it draws the plot itself: everything but the legends.
+  out += "<g class=\"static-view\">";
   grid(out, f);
   sun_and_orbits(out, f, orbits);
 
@@ -513,7 +523,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
     std::string d;
     for (const trajectory::ArcPath& path : paths) {
       if (path.ship != ship.id) continue;
-      std::vector<std::vector<PlotPoint>> lines = arc_lines(f, path);
+      std::vector<std::vector<PlotPoint>> lines = arc_lines(f, path, options.tolerance_px);
       for (const std::vector<PlotPoint>& l : lines) append_polyline(d, l);
       arc_pixels[{ship.id, path.start_line}] = std::move(lines);
     }
@@ -619,6 +629,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   out += "</g>";
 
   planet_names(out, f, orbits);
+  out += "</g>";
   kinds_legend(out, f);
   // What the paths left out, in the upper right corner: the count on one line, how on the next.
   const std::string left_out = left_out_text(trajectory::path_totals(paths));
@@ -645,7 +656,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   }
   out += "</svg>";
   if (options.standalone) out += "\n";
-  return out;
+  return markup::without_folder(std::move(out), folder);
 }
 
 void findings_at_place(const Report& report, const Locator& locator, const std::vector<std::size_t>& list,

@@ -100,6 +100,13 @@ struct PlotOptions {
   // A file of its own: the XML declaration and a legend of the ships inside
   // the drawing (the HTML page lists the ships beside it).
   bool standalone = true;
+  // Paths by file name alone, for a plot to be published; else relative to
+  // the working folder. Either way the working folder is taken out of every
+  // text shown.
+  bool publish = false;
+  std::string working_folder;  // absolute; empty: the process's own
+  // How far the drawn paths may pass from an accepted step.
+  double tolerance_px = kPlotTolerancePx;
 };
 
 // The plot as an <svg> element (a whole SVG file when standalone).

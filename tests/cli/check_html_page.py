@@ -15,7 +15,8 @@ has headless Chromium load the page (--dump-dom after the page's script ran,
 - one path per ship in the plot, one item per finding, one mark per finding
   that concerns an event, a flight or a ship on the plot and on the timeline;
 - one row per measured check in the margins table, one per asteroid met;
-- nothing from the files is live: one script element (the page's own), no
+- nothing from the files is live: one script element that runs (the page's
+  own, besides its data block of numbers), no
   event-handler attribute, no element that loads anything, no link out of the
   page, and the markup of the files shown as text;
 - the SVG plot is well-formed XML whose coordinates are all finite numbers;
@@ -210,7 +211,11 @@ def check_svg_file(p, name, path, ships):
 
 def check_safety(p, name, page):
     scripts = page.find("script")
-    p.check(len(scripts) == 1, "%s: %d script elements, not 1" % (name, len(scripts)))
+    running = [k for k in scripts if page.elements[k][1].get("type") is None]
+    p.check(len(running) == 1, "%s: %d script elements that run, not 1" % (name, len(running)))
+    for k in scripts:
+        kind = page.elements[k][1].get("type")
+        p.check(kind in (None, "application/json"), "%s: a script of type %r" % (name, kind))
     for k, (tag, attrs, _) in enumerate(page.elements):
         on = [a for a in attrs if a.lower().startswith("on")]
         p.check(not on, "%s: <%s> has event-handler attributes %s" % (name, tag, on))

@@ -78,6 +78,35 @@ TEST(ReportCliPictures, OneSolutionAndAFileNameEach) {
   EXPECT_FALSE(fs::exists(dir / "p.html"));
 }
 
+// The files named by absolute paths: the page and the plot show them relative
+// to the working folder, or by name alone with --publish, and never the folder.
+TEST(ReportCliPictures, PathsShownRelativeToTheWorkingFolderOrByNameWhenPublished) {
+  TempDir root;
+  const fs::path dir = fs::canonical(folder(root, "entry-7", rf::mining_sample().text));
+  const std::string catalogue = (dir / "VESTRA_Asteroids_Data.txt").string();
+  struct Case {
+    bool publish;
+    std::string shown;
+  };
+  const Case cases[] = {{false, "entry-7/Result.txt"}, {true, "Result.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.publish);
+    std::vector<std::string> args = {"-q", "--html", "page.html", "--plot", "plot.svg", "--catalogue", catalogue,
+                                     dir.string()};
+    if (c.publish) args.insert(args.begin(), "--publish");
+    const ProgramRun r = report_in(dir.parent_path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* file : {"page.html", "plot.svg"}) {
+      const std::string text = vestra::testing::read_file(dir.parent_path() / file);
+      EXPECT_EQ(text.find(dir.parent_path().string()), std::string::npos) << file << ": the working folder";
+      EXPECT_NE(text.find(">" + c.shown), std::string::npos) << file;
+      if (c.publish) {
+        EXPECT_EQ(text.find("entry-7"), std::string::npos) << file;
+      }
+    }
+  }
+}
+
 TEST(ReportCliPictures, AFileThatCannotBeWrittenEndsWithStatus3) {
   TempDir root;
   const fs::path dir = folder(root, "s", rf::mining_sample().text);

@@ -101,6 +101,58 @@ TEST(Markup, Sha256OfKnownTexts) {
 
 // Every place of a document that holds text from the files or the command
 // line, with markup in it: the page and the plot show it as text.
+// Up to 100 ships, every colour is told from every other and none is the red
+// of a finding, a failed margin or the forbidden circle.
+TEST(Markup, ShipColoursStayApartAndAwayFromTheReds) {
+  const char* reds[] = {"#ee0000", "#c62828", "#e53935", "#dd3333"};
+  double closest = HUGE_VAL;
+  for (std::size_t k = 0; k < markup::kShipColours; ++k) {
+    const std::string c = markup::ship_colour(k);
+    for (const char* red : reds) EXPECT_GE(markup::colour_distance(c, red), markup::kShipColourDistanceFromRed) << k;
+    for (std::size_t j = 0; j < k; ++j) closest = std::min(closest, markup::colour_distance(c, markup::ship_colour(j)));
+    if (k + 1 == 36) {
+      EXPECT_GE(closest, 20.0) << "36 ships";
+    }
+  }
+  EXPECT_GE(closest, 12.0) << "100 ships";
+  EXPECT_EQ(markup::ship_colour(0), markup::ship_colour(markup::kShipColours)) << "past 100 they repeat";
+}
+
+TEST(Markup, PathsAreShownRelativeToTheWorkingFolderOrByNameAlone) {
+  struct Case {
+    const char* path;
+    bool name_only;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/ann/sub/Result.txt", false, "sub/Result.txt"},
+      {"/home/ann/Result.txt", false, "Result.txt"},
+      {"/home/ann/./sub/../Result.txt", false, "Result.txt"},
+      {"/srv/other/Result.txt", false, "../../srv/other/Result.txt"},
+      {"sub/Result.txt", false, "sub/Result.txt"},
+      {"/home/ann/sub/Result.txt", true, "Result.txt"},
+      {"../x/sol", true, "sol"},
+      {"/home/ann/entry/", true, "entry"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(markup::shown_path(c.path, "/home/ann", c.name_only), c.shown) << c.path << " " << c.name_only;
+  }
+  struct Text {
+    const char* text;
+    const char* folder;
+    const char* shown;
+  };
+  const Text texts[] = {
+      {"cannot read /home/ann/sub/a.txt", "/home/ann", "cannot read sub/a.txt"},
+      {"in /home/ann: nothing", "/home/ann/", "in .: nothing"},
+      {"/home/anna/a.txt stays", "/home/ann", "/home/anna/a.txt stays"},
+      {"/home/a&amp;b/x and /home/a&b/y", "/home/a&b", "x and y"},
+      {"/etc/passwd", "/", "/etc/passwd"},
+      {"relative/x", "", "relative/x"},
+  };
+  for (const Text& t : texts) EXPECT_EQ(markup::without_folder(t.text, t.folder), t.shown) << t.text;
+}
+
 TEST(HtmlReport, TextFromTheFilesComesOutAsText) {
   const std::string payload = "<script>alert(1)</script>\"><img src=x onerror=alert(2)>&amp;";
   const std::string escaped = markup::escape(payload);
@@ -126,7 +178,13 @@ TEST(HtmlReport, TextFromTheFilesComesOutAsText) {
     const std::string page = vestra::report::html_report(d, paths);
     EXPECT_EQ(page.find(payload), std::string::npos);
     EXPECT_NE(page.find(escaped), std::string::npos);
-    EXPECT_EQ(count(page, "<script"), 1u) << "the page's own script alone";
+    EXPECT_EQ(count(page, "<script>"), 1u) << "the page's own script alone";
+    EXPECT_EQ(count(page, "<script"), 2u) << "and its data";
+    const std::string data = between(page, "<script type=\"application/json\" id=\"page-data\">", "</script>");
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.,:[]{}#\"+"),
+              std::string::npos)
+        << "numbers and the page's own names alone";
     EXPECT_EQ(page.find("<img"), std::string::npos);
     const std::string plot = vestra::report::trajectory_plot(d, paths);
     EXPECT_EQ(plot.find(payload), std::string::npos);
@@ -166,11 +224,15 @@ TEST(HtmlReport, OnlyItsOwnStyleAndScriptMayRunAndNothingIsFetched) {
   EXPECT_LT(page.find("Content-Security-Policy"), page.find("<style>")) << "the policy comes before what it allows";
   // The SVG namespace is a name, not an address the browser loads.
   std::string rest = page;
+  rest.erase(rest.find(script), script.size());  // the script's comments hold "//"
   for (std::size_t at; (at = rest.find("http://www.w3.org/2000/svg")) != std::string::npos;) rest.erase(at, 26);
   for (const char* needle : {"http:", "https:", "//", " src=", "@import", "<link", "<iframe", "<object", "<embed"}) {
-    std::string outside_script = rest;
-    outside_script.erase(outside_script.find(script), script.size());  // the script's comments hold "//"
-    EXPECT_EQ(outside_script.find(needle), std::string::npos) << needle;
+    EXPECT_EQ(rest.find(needle), std::string::npos) << needle;
+  }
+  // The script fetches nothing and writes no markup: text only as text.
+  for (const char* needle : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval(", "Function(",
+                             "fetch(", "XMLHttpRequest", "setAttribute('style'", "setAttribute('on", "import("}) {
+    EXPECT_EQ(script.find(needle), std::string::npos) << needle;
   }
   const std::regex url("url\\(([^)]*)\\)");
   for (std::sregex_iterator m(page.begin(), page.end(), url), end; m != end; ++m) EXPECT_EQ((*m)[1], "#plot-clip");
