@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "emit/emitter.hpp"
 #include "report/document.hpp"
 #include "vestra/version.hpp"
 
@@ -26,6 +27,9 @@ constexpr const char* kUsage =
     "  --catalogue FILE  the asteroid catalogue (default: VESTRA_Asteroids_Data.txt of the working folder)\n"
     "  --json[=FILE]     the JSON document of each solution, one per line: to standard output instead of\n"
     "                    the text report, or to FILE besides it\n"
+    "  --format NAME     what standard output gets instead of the text report (one format a run; the\n"
+    "                    option may be repeated with the same name): text, json (as --json), jsonl,\n"
+    "                    summary, gcc, github, sarif, junit (see docs/scripting.md)\n"
     "  --html FILE       a page to look at, one self-contained HTML file: the verdict, the findings, the\n"
     "                    trajectory plot, a timeline of the ships, every margin and the mining\n"
     "  --plot FILE       the trajectory plot alone, as an SVG file\n"
@@ -76,6 +80,8 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_flag("-q,--quiet", o.quiet);
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
+  std::vector<std::string> formats;
+  app.add_option("--format", formats);
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
                                    app.add_option("--dump", o.dump_dir)};
   app.add_option("SOLUTION", o.solutions);
@@ -103,6 +109,28 @@ Command parse_command_line(int argc, const char* const* argv) {
     cmd.kind = Command::Kind::kUsageError;
     cmd.text = "--json=FILE needs a file name";
     return cmd;
+  }
+  if (o.json && o.json_file == "-") formats.push_back("json");
+  for (const std::string& name : formats) {
+    const emit::Format* f = emit::find_format(name);
+    if (f == nullptr) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format: no format called " + name;
+      return cmd;
+    }
+    if (f->target != emit::Target::kStdout) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format " + name + " writes a " + (f->target == emit::Target::kFolder ? "folder" : "file") +
+                 ": use " + (name == "html" ? "--html FILE" : name == "svg" ? "--plot FILE" : "--dump DIR");
+      return cmd;
+    }
+    if (!o.format.empty() && o.format != name && !(o.format == "json" && name == "jsonl") &&
+        !(o.format == "jsonl" && name == "json")) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format " + o.format + " and --format " + name + ": standard output takes one format";
+      return cmd;
+    }
+    if (o.format.empty()) o.format = name;
   }
   o.mode = first ? Mode::kFirst : Mode::kAll;
   for (const CLI::Option* opt : outputs) {

@@ -13,6 +13,7 @@ struct Options {
   std::string catalogue;               // the catalogue file
   bool json = false;                   // write JSON documents
   std::string json_file;               // where: "-" for standard output
+  std::string format;                  // the format on standard output; empty: text (or JSON with --json)
   Mode mode = Mode::kAll;
   bool quiet = false;                  // no text report
   int jobs = 0;                        // verifications at once; 0: one per processor

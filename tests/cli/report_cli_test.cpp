@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 namespace rf = vestra::testing::reports;
 using vestra::testing::TempDir;
 using vestra::testing::cli::json_lines;
+using vestra::testing::cli::timeless_documents;
 using vestra::testing::cli::report_in;
+using vestra::testing::cli::timeless_text;
 using vestra::testing::cli::ProgramRun;
 
 // A folder with the mining sample's catalogue and a solution text.
@@ -102,7 +104,7 @@ TEST(ReportCli, ARunOverSeveralFoldersKeepsTheirOrderOnAnyNumberOfThreads) {
   const ProgramRun four = with({"--json", "-j4"});
   EXPECT_EQ(one.status, 3) << "a solution that cannot be read";
   EXPECT_EQ(four.status, 3);
-  EXPECT_TRUE(one.out == four.out) << "the documents do not depend on the threads";
+  EXPECT_TRUE(timeless_documents(one.out) == timeless_documents(four.out)) << "the documents do not depend on the threads";
   const auto docs = json_lines(four.out);
   ASSERT_EQ(docs.size(), folders.size());
   for (std::size_t k = 0; k < folders.size(); ++k) {
@@ -143,8 +145,8 @@ TEST(ReportCli, OneSolutionGivesTheSameReportOnItsThreadsAsOnOne) {
       const ProgramRun threads = report_in(dir, {mode, "--json=-"});
       const ProgramRun one = report_in(dir, {mode, "--json=-", "-j", "1"});
       EXPECT_EQ(threads.status, one.status);
-      EXPECT_TRUE(threads.out == one.out) << "the JSON documents differ";
-      EXPECT_EQ(report_in(dir, {mode}).out, report_in(dir, {mode, "-j", "1"}).out);
+      EXPECT_TRUE(timeless_documents(threads.out) == timeless_documents(one.out)) << "the JSON documents differ";
+      EXPECT_EQ(timeless_text(report_in(dir, {mode}).out), timeless_text(report_in(dir, {mode, "-j", "1"}).out));
     }
   }
   const fs::path dir = root / "passes";
