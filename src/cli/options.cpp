@@ -81,7 +81,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
   std::vector<std::string> formats;
-  app.add_option("--format", formats);
+  app.add_option("--format", formats)->allow_extra_args(false);  // one name each time
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
                                    app.add_option("--dump", o.dump_dir)};
   app.add_option("SOLUTION", o.solutions);

@@ -141,7 +141,8 @@ class SummaryEmitter final : public Emitter {
     j["exit_status"] = d.status;
     j["verdict"] = {{"code", d.verdict.valid ? Json(nullptr) : Json(d.verdict.code)},
                     {"line", d.verdict.line ? Json(*d.verdict.line) : Json(nullptr)},
-                    {"message", clipped(d.verdict.message, kSummaryMessage)}};
+                    {"message", clipped(d.verdict.message, kSummaryMessage)},
+                    {"exit_status", d.verdict.exit_status}};
     if (d.verdict.valid) {
       j["score"] = {{"ships", r.score.ships}, {"asteroids", r.score.asteroids}, {"mass_kg", real(r.score.mass_kg)}};
     } else {
