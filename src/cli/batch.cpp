@@ -340,6 +340,36 @@ int threads_for(const Options& options, std::size_t files) {
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), std::max<std::size_t>(files, 1)));
 }
 
+// The reference entries of a message code (a code such as ErrorA00 names
+// several messages): case as written or not. A code that is no message is a
+// usage error; the name is shown escaped, since it comes from the command line.
+int explain(const std::string& code, std::ostream& out, std::ostream& err) {
+  const auto lower = [](std::string_view s) {
+    std::string t(s);
+    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  };
+  std::string entries;
+  for (int k = 0; k < msg::kRows; ++k) {
+    const msg::Row& row = msg::rows_begin()[k];
+    if (lower(row.code) != lower(code)) continue;
+    if (!entries.empty()) entries += "\n";
+    entries += report::message_entry(row);
+  }
+  if (entries.empty()) {
+    std::string shown;
+    for (const char c : code.substr(0, 64)) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += u >= 0x20 && u < 0x7f ? std::string(1, c) : std::string("?");
+    }
+    err << "vestra-report: --explain: no message has the code " << shown
+        << " (--list-codes lists them all)\nTry 'vestra-report --help'.\n";
+    return report::kStatusUsage;
+  }
+  out << entries;
+  return report::kStatusValid;
+}
+
 }  // namespace
 
 std::vector<SolutionArgument> solution_files(const std::vector<std::string>& arguments) {
@@ -361,6 +391,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     out << report::message_reference_markdown();
     return report::kStatusValid;
   }
+  if (!options.explain.empty()) return explain(options.explain, out, err);
   const std::vector<SolutionArgument> files = solution_files(options.solutions);
   if (const std::string conflict = output_conflict(options, files); !conflict.empty()) {
     err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";

@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  -j, --jobs N      verify N solutions at a time (default: one per processor); a single\n"
     "                    solution is read and re-integrated on up to N threads\n"
     "  --list-codes      print the reference of every message (Markdown) and exit\n"
+    "  --explain CODE    print the reference of one message code (Error704) and exit\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -80,6 +81,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_flag("-q,--quiet", o.quiet);
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
+  CLI::Option* explain = app.add_option("--explain", o.explain);
   std::vector<std::string> formats;
   app.add_option("--format", formats)->allow_extra_args(false);  // one name each time
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
@@ -108,6 +110,11 @@ Command parse_command_line(int argc, const char* const* argv) {
   if (o.json && o.json_file.empty()) {
     cmd.kind = Command::Kind::kUsageError;
     cmd.text = "--json=FILE needs a file name";
+    return cmd;
+  }
+  if (explain->count() > 0 && o.explain.empty()) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--explain needs a message code";
     return cmd;
   }
   if (o.json && o.json_file == "-") formats.push_back("json");

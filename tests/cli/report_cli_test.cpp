@@ -171,3 +171,37 @@ TEST(ReportCli, TheJsonFileBesideTheTextReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// --explain CODE prints the code's entries of the reference --list-codes
+// prints, in any case, and nothing else; a code that names no message is a
+// usage error that shows it without its control characters.
+TEST(ReportCli, ExplainPrintsTheCodesEntriesOfTheReference) {
+  TempDir root;
+  const std::string reference = report_in(root.path(), {"--list-codes"}).out;
+  struct Case {
+    std::string code;
+    int entries;
+  };
+  for (const Case& c : {Case{"Error704", 1}, Case{"error704", 1}, Case{"ErrorA00", 3}, Case{"Error000", 1}}) {
+    SCOPED_TRACE(c.code);
+    const ProgramRun r = report_in(root.path(), {"--explain", c.code});
+    EXPECT_EQ(r.status, 0);
+    int headings = 0;
+    for (std::size_t at = r.out.find("### "); at != std::string::npos; at = r.out.find("### ", at + 4)) ++headings;
+    EXPECT_EQ(headings, c.entries);
+    for (std::size_t start = 0; start < r.out.size();) {
+      std::size_t end = r.out.find("\n\n### ", start);
+      if (end == std::string::npos) end = r.out.size();
+      EXPECT_NE(reference.find(r.out.substr(start, end - start)), std::string::npos) << "not the reference's entry";
+      start = end + 2;
+    }
+  }
+  const ProgramRun unknown = report_in(root.path(), {"--explain", "Error9\n99"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("Error9?99"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
