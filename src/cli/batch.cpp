@@ -21,6 +21,8 @@
 #include "emit/emitter.hpp"
 #include "emit/provenance.hpp"
 #include "report/document.hpp"
+#include "report/one_ship.hpp"
+#include "input/regular_file.hpp"
 #include "report/message_reference.hpp"
 #include "report/state_dump.hpp"
 #include "trajectory/paths.hpp"
@@ -32,11 +34,18 @@ namespace {
 // The most of the catalogue read again for its digest.
 constexpr std::size_t kMaxCatalogueDigestBytes = std::size_t{256} << 20;
 
-// What one solution gives: one piece per emitter of the run.
-struct Output {
+// One document's output: one piece per emitter of the run.
+struct Made {
   std::vector<emit::Piece> pieces;
   int status = report::kStatusValid;
+};
+
+// What one solution file gives: its document, or one per ship asked for.
+struct Output {
+  std::vector<Made> documents;
   input::InputFailure unread = input::InputFailure::kNone;  // why the solution file was not read
+  std::string problem;  // a ship asked for that the file does not have, or a file too large to split
+  int problem_status = report::kStatusValid;
 };
 
 // The emitters of a run: the one on standard output, the JSON file, and the
@@ -160,7 +169,7 @@ mode_t new_file_mode() {
 // The files of --html, --plot and --dump, each in a temporary file first; a
 // message on err for each that cannot be written, and false then. Nothing is
 // renamed into place unless every one was written whole.
-bool write_pictures(const std::vector<Selected>& emitters, const Output& o, mode_t mode, std::ostream& err) {
+bool write_pictures(const std::vector<Selected>& emitters, const Made& o, mode_t mode, std::ostream& err) {
   std::vector<std::unique_ptr<OutputFile>> files;
   bool ok = true;
   const auto write = [&](const std::string& path, const std::string& text) {
@@ -299,22 +308,73 @@ class Pool {
   }
 
   Output make(std::size_t k) const {
+    Output out;
+    if (!options_.ships.empty() && catalogue_.loaded) return make_ships(k);
     report::Document d =
         report::examine(catalogue_, files_[k].path, options_.mode, per_solution_, files_[k].folder, true);
-    Output out;
-    out.status = d.status;
     out.unread = d.unread;
     report::Provenance provenance = provenance_;
     provenance.solution = emit::digest_document(d);
     d.text = std::string();  // the bytes are digested: they are not kept
+    out.documents.push_back(render(d, provenance));
+    return out;
+  }
+
+  // The ships asked for, each verified alone from the one reading of the file.
+  Output make_ships(std::size_t k) const {
+    Output out;
+    input::InputFile file = input::InputFile::open(files_[k].path);
+    std::string text;
+    if (file.is_open() && !files_[k].folder.empty() && !file.lies_inside(files_[k].folder)) {
+      out.unread = input::InputFailure::kOutsideFolder;
+    } else if (!file.is_open()) {
+      out.unread = file.failure();
+    } else if (!file.read_all(report::kMaxSolutionTextBytes, text)) {
+      out.unread = file.failure();
+      if (out.unread == input::InputFailure::kTooLarge) {
+        out.problem = "too large to verify one ship alone";
+        out.problem_status = report::kStatusUnreadable;
+        return out;
+      }
+    }
+    if (out.unread != input::InputFailure::kNone) {
+      // The document that says why the file was not read, as without --ship.
+      report::Document d = report::examine(catalogue_, files_[k].path, options_.mode, 1, files_[k].folder);
+      report::Provenance provenance = provenance_;
+      provenance.solution = emit::digest_document(d);
+      out.documents.push_back(render(d, provenance));
+      return out;
+    }
+    report::Provenance provenance = provenance_;
+    provenance.solution = {files_[k].path, text.size(), emit::sha256_hex(text)};
+    const std::vector<report::ShipLines> ships = report::ship_lines(text);
+    for (const int ship : options_.ships) {
+      if (static_cast<std::size_t>(ship) > ships.size()) {
+        if (!out.problem.empty()) out.problem += "; ";
+        out.problem += "no ship " + std::to_string(ship) + " (the reader finds " + std::to_string(ships.size()) +
+                       (ships.size() == 1 ? " ship)" : " ships)");
+        out.problem_status = report::kStatusUsage;
+        continue;
+      }
+      const report::Document d = report::examine_ship(catalogue_, text, ships[static_cast<std::size_t>(ship) - 1],
+                                                      ship, files_[k].path, options_.mode, per_solution_);
+      out.documents.push_back(render(d, provenance));
+    }
+    return out;
+  }
+
+  Made render(const report::Document& d, report::Provenance provenance) const {
+    Made made;
+    made.status = d.status;
     std::vector<trajectory::ArcPath> paths;
     if (std::any_of(emitters_.begin(), emitters_.end(), [](const Selected& e) { return e.emitter->needs_paths(); })) {
       paths = trajectory::arc_paths(d.report.ships);
     }
     provenance.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const emit::Item item{d, provenance, paths, files_.size()};
-    for (const Selected& e : emitters_) out.pieces.push_back(e.emitter->render(item));
-    return out;
+    const std::size_t count = files_.size() * std::max<std::size_t>(1, options_.ships.size());
+    const emit::Item item{d, provenance, paths, count};
+    for (const Selected& e : emitters_) made.pieces.push_back(e.emitter->render(item));
+    return made;
   }
 
   const report::LoadedCatalogue& catalogue_;
@@ -428,35 +488,42 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::vector<int> statuses;
   bool written = true;
+  int problem_status = report::kStatusValid;  // of a ship asked for that a file does not have
   {
     Pool pool(catalogue, files, options, emitters, provenance, started);
     pool.start(threads_for(options, files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
       Output o = pool.take(k);
-      statuses.push_back(o.status);
       if (o.unread != input::InputFailure::kNone && o.unread != input::InputFailure::kCannotOpen) {
         err << "vestra-report: " << files[k].path << ": " << input::failure_text(o.unread) << ", not read\n";
       }
-      for (std::size_t e = 0; e < emitters.size(); ++e) {
-        if (!streams(emitters[e])) continue;
-        const std::string text = emitters[e].emitter->next(std::move(o.pieces[e].text));
-        if (!text.empty()) stream(emitters[e], text);
+      if (!o.problem.empty()) {
+        err << "vestra-report: " << files[k].path << ": " << o.problem << "\n";
+        problem_status = std::max(problem_status, o.problem_status);
       }
-      for (std::size_t e = 0; e < emitters.size(); ++e) {
-        if (emitters[e].format->target != emit::Target::kFolder || o.pieces[e].files.empty()) continue;
-        // The names of the CSV files are known only now.
-        std::vector<std::pair<std::string, std::string>> dumps;
-        for (const report::DumpFile& f : o.pieces[e].files) {
-          dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
+      for (Made& m : o.documents) {
+        statuses.push_back(m.status);
+        for (std::size_t e = 0; e < emitters.size(); ++e) {
+          if (!streams(emitters[e])) continue;
+          const std::string text = emitters[e].emitter->next(std::move(m.pieces[e].text));
+          if (!text.empty()) stream(emitters[e], text);
         }
-        Options others = options;
-        others.dump_dir.clear();
-        if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
-          err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
-          return report::kStatusUsage;
+        for (std::size_t e = 0; e < emitters.size(); ++e) {
+          if (emitters[e].format->target != emit::Target::kFolder || m.pieces[e].files.empty()) continue;
+          // The names of the CSV files are known only now.
+          std::vector<std::pair<std::string, std::string>> dumps;
+          for (const report::DumpFile& f : m.pieces[e].files) {
+            dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
+          }
+          Options others = options;
+          others.dump_dir.clear();
+          if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
+            err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
+            return report::kStatusUsage;
+          }
         }
+        written = write_pictures(emitters, m, mode, err) && written;
       }
-      written = write_pictures(emitters, o, mode, err) && written;
     }
   }
   for (Selected& e : emitters) {
@@ -467,7 +534,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     return report::kStatusUnreadable;
   }
   if (!written) return report::kStatusUnreadable;
-  return report::combined_status(statuses);
+  const int status = report::combined_status(statuses);
+  if (problem_status == report::kStatusUnreadable || status == report::kStatusUnreadable) return report::kStatusUnreadable;
+  if (problem_status == report::kStatusUsage) return report::kStatusUsage;
+  return status;
 }
 
 }  // namespace vestra::cli

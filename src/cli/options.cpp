@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "  --dump DIR        the re-integrated states of every ship as CSV, DIR/ship-<ID>.csv (DIR is made\n"
     "                    when missing)\n"
     "                    --html, --plot and --dump take one solution\n"
+    "  --ship N          verify ship N alone, as the file of its lines with the ship renumbered 1\n"
+    "                    would be, and report it in the whole file's lines and IDs (repeatable: one\n"
+    "                    document per ship asked for, in the order given)\n"
     "  --all             look for every violation (the default)\n"
     "  --first           stop at the first failure, as vestra-verify does\n"
     "  -q, --quiet       no text report: the exit status tells\n"
@@ -82,6 +85,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
   CLI::Option* explain = app.add_option("--explain", o.explain);
+  app.add_option("--ship", o.ships)->allow_extra_args(false)->check(CLI::Range(1, 1 << 30));
   std::vector<std::string> formats;
   app.add_option("--format", formats)->allow_extra_args(false);  // one name each time
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
@@ -148,6 +152,11 @@ Command parse_command_line(int argc, const char* const* argv) {
     }
   }
   const bool pictures = !o.html_file.empty() || !o.plot_file.empty() || !o.dump_dir.empty();
+  if (pictures && o.ships.size() > 1) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--html, --plot and --dump take one ship, not " + std::to_string(o.ships.size());
+    return cmd;
+  }
   if (pictures && o.solutions.size() > 1) {
     cmd.kind = Command::Kind::kUsageError;
     cmd.text = "--html, --plot and --dump take one solution, not " + std::to_string(o.solutions.size());

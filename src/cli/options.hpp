@@ -18,6 +18,7 @@ struct Options {
   bool quiet = false;                  // no text report
   int jobs = 0;                        // verifications at once; 0: one per processor
   bool list_codes = false;             // print the message reference instead
+  std::vector<int> ships;              // verify these ships alone (1-based IDs); empty: the whole file
   std::string explain;                 // print this code's entry of the reference instead
   std::string html_file;               // the HTML page of the solution; empty for none
   std::string plot_file;               // the trajectory plot as SVG; empty for none

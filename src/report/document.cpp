@@ -16,7 +16,7 @@ namespace {
 // handed to the hints, so that the verdict and the hints are of the same
 // bytes. A larger regular file is verified as the verifier reads it, from the
 // same open file, and gets no hint that needs its text.
-constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxTextBytes = kMaxSolutionTextBytes;
 
 Verdict verdict_of(const Report& report) {
   Verdict v;

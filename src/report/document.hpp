@@ -25,6 +25,10 @@ inline constexpr int kStatusUnreadable = 3;  // the catalogue or a solution file
 inline constexpr char kDefaultCatalogue[] = "VESTRA_Asteroids_Data.txt";
 inline constexpr char kDefaultSolution[] = "Result.txt";
 
+// The most of a solution file read into memory, verified from there and handed
+// to the hints; a larger regular file is verified as it is read.
+inline constexpr std::size_t kMaxSolutionTextBytes = std::size_t{64} << 20;
+
 // The catalogue of a run, loaded once.
 struct LoadedCatalogue {
   std::string path;
