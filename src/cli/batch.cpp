@@ -372,7 +372,7 @@ class Pool {
     }
     provenance.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const std::size_t count = files_.size() * std::max<std::size_t>(1, options_.ships.size());
-    const emit::Item item{d, provenance, paths, count};
+    const emit::Item item{d, provenance, paths, count, options_.verbose};
     for (const Selected& e : emitters_) made.pieces.push_back(e.emitter->render(item));
     return made;
   }

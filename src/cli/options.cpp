@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "  --all             look for every violation (the default)\n"
     "  --first           stop at the first failure, as vestra-verify does\n"
     "  -q, --quiet       no text report: the exit status tells\n"
+    "  -v, --verbose     gcc: a line for every finding (identical findings on consecutive lines of a\n"
+    "                    ship are one line by default)\n"
     "  -j, --jobs N      verify N solutions at a time (default: one per processor); a single\n"
     "                    solution is read and re-integrated on up to N threads\n"
     "  --list-codes      print the reference of every message (Markdown) and exit\n"
@@ -82,6 +84,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   CLI::Option* all_flag = app.add_flag("--all", all);
   first_flag->excludes(all_flag);
   app.add_flag("-q,--quiet", o.quiet);
+  app.add_flag("-v,--verbose", o.verbose);
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
   CLI::Option* explain = app.add_option("--explain", o.explain);

@@ -29,7 +29,8 @@ struct Item {
   const report::Document& document;
   const report::Provenance& provenance;
   std::span<const trajectory::ArcPath> paths;  // empty unless the emitter needs_paths()
-  std::size_t count = 1;                       // solutions in the run
+  std::size_t count = 1;                       // documents in the run
+  bool verbose = false;                        // every finding, runs of identical ones not condensed
 };
 
 // The output of one document: text, or files of a folder.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "emit/emitter.hpp"
+#include "report/condense.hpp"
 #include "report/html_report.hpp"
 #include "report/json_report.hpp"
 #include "report/locate.hpp"
@@ -191,8 +192,28 @@ class GccEmitter final : public Emitter {
       return line ? file + ":" + std::to_string(*line) + ": " : file + ": ";
     };
     std::string out;
-    for (const Shown& s : shown_findings(d.report)) {
-      out += place(s.line) + "error: " + one_line(s.message) + " [" + std::string(s.finding->code()) + "]\n";
+    const std::vector<Shown> shown = shown_findings(d.report);
+    if (item.verbose) {
+      for (const Shown& s : shown) {
+        out += place(s.line) + "error: " + one_line(s.message) + " [" + std::string(s.finding->code()) + "]\n";
+      }
+    } else {
+      // A run of identical findings is one entry: the first one's message and
+      // what the run covers.
+      const report::Locator locator(d.report);
+      for (const report::FindingRun& run : report::finding_runs(d.report, locator)) {
+        const Shown& s = shown[run.first];
+        std::string more;
+        if (run.count > 1) {
+          more = " (" + std::to_string(run.count) + " alike on lines " + std::to_string(run.first_line) + "-" +
+                 std::to_string(run.last_line);
+          if (!std::isnan(run.least)) {
+            more += ", measured " + report::markup::number(run.least) + " to " + report::markup::number(run.most);
+          }
+          more += ")";
+        }
+        out += place(s.line) + "error: " + one_line(s.message) + more + " [" + std::string(s.finding->code()) + "]\n";
+      }
     }
     for (const report::Hint& h : d.hints) {
       out += place(h.lines.empty() ? std::nullopt : std::optional<long long>(h.lines.front())) +

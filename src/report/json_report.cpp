@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "report/condense.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -251,7 +252,22 @@ std::string json_document(const Document& d, const Provenance* provenance) {
   }
   j["ships"] = ships_json(r);
   j["mining"] = mining_json(r);
-  if (provenance != nullptr) j["provenance"] = provenance_json(*provenance);
+  if (provenance != nullptr) {
+    // The runs of identical findings the condensed outputs show as one.
+    Json groups = Json::array();
+    for (const FindingRun& run : finding_runs(r, locator)) {
+      if (run.count < 2) continue;
+      groups.push_back({{"first", run.first},
+                        {"count", run.count},
+                        {"code", std::string(r.findings[run.first].code())},
+                        {"first_line", run.first_line},
+                        {"last_line", run.last_line},
+                        {"least_measured", std::isnan(run.least) ? Json(nullptr) : real(run.least)},
+                        {"most_measured", std::isnan(run.most) ? Json(nullptr) : real(run.most)}});
+    }
+    j["groups"] = std::move(groups);
+    j["provenance"] = provenance_json(*provenance);
+  }
   // Bytes of the file that are not UTF-8 (in a path or a quoted line) become U+FFFD.
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -21,7 +21,8 @@ inline constexpr std::string_view kSchemaVersion = "1.3";
 // The document, without a line break.
 std::string json_document(const Document& document);
 
-// The document with its "provenance" (last member); null leaves it out.
+// The document of a run of vestra-report: with the "groups" of identical
+// findings and its "provenance" (the last members); null leaves both out.
 std::string json_document(const Document& document, const Provenance* provenance);
 
 }  // namespace vestra::report

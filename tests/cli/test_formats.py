@@ -43,6 +43,14 @@ def fixtures(tmp_path_factory):
         copy[k] = " ".join(parts)
         return "\n".join(copy)
 
+    def thrust_run(first, last):
+        copy = list(lines)
+        for k in range(first, last + 1):
+            parts = copy[k].split(" ")
+            parts[3] = repr(float(parts[3]) * 1000.0 + 100.0)
+            copy[k] = " ".join(parts)
+        return "\n".join(copy)
+
     rendezvous = next(k for k, l in enumerate(lines) if len(l.split(" ")) == 10 and int(l.split(" ")[1]) > 0)
     texts = {
         "valid": "\n".join(lines),
@@ -50,6 +58,7 @@ def fixtures(tmp_path_factory):
         "millinewtons": edit(4, 3, lambda v: repr(float(v) * 1000.0 + 100.0)),
         "infinite-epoch": edit(0, 2, lambda v: "1e400"),
         "comment": "# a comment\n" + "\n".join(lines),
+        "thrust-run": thrust_run(3, 8),
         HOSTILE: edit(rendezvous, 3, lambda v: repr(float(v) + 5000.0)),
     }
     files = {}
@@ -80,7 +89,8 @@ def names(fixtures):
     return list(fixtures[2])
 
 
-@pytest.mark.parametrize("name", ["valid", "off-the-asteroid", "millinewtons", "infinite-epoch", "comment", HOSTILE],
+@pytest.mark.parametrize("name", ["valid", "off-the-asteroid", "millinewtons", "infinite-epoch", "comment",
+                                  "thrust-run", HOSTILE],
                          ids=lambda n: "hostile-name" if n == HOSTILE else n)
 def test_every_format_names_the_json_documents_findings(fixtures, name):
     tmp, catalogue, files = fixtures
@@ -90,14 +100,31 @@ def test_every_format_names_the_json_documents_findings(fixtures, name):
     if name != "valid":
         assert expected, "the broken file has findings"
 
-    # gcc: FILE:LINE: error: MESSAGE [CODE], one line per finding, then the hints' notes.
+    # gcc: FILE:LINE: error: MESSAGE [CODE], then the hints' notes; with
+    # --verbose a line per finding, else a run of identical findings (the
+    # document's groups) is one line that says what it covers.
     shown_file = path.replace("\\", "\\x5c").replace("\n", "\\x0a")
     gcc = re.compile(r"^" + re.escape(shown_file) + r":(?:(\d+):)? (error|note): (.*) \[([^\]\s]+)\]$")
-    parsed = [gcc.match(l) for l in output(tmp, catalogue, "gcc", [path]).splitlines()]
-    assert all(parsed), "every line is FILE:LINE: KIND: MESSAGE [CODE]"
-    errors = [(m.group(4), int(m.group(1)) if m.group(1) else None) for m in parsed if m.group(2) == "error"]
-    assert errors == expected
-    assert len([m for m in parsed if m.group(2) == "note"]) == len(doc["hints"])
+    runs = {g["first"]: g for g in doc["groups"]}
+    condensed = []
+    k = 0
+    while k < len(expected):
+        condensed.append(expected[k])
+        k += runs[k]["count"] if k in runs else 1
+    for verbose, want in (([], condensed), (["--verbose"], expected)):
+        r = run(["--format", "gcc", "--catalogue", catalogue, path] + verbose, fixtures[0])
+        parsed = [gcc.match(l) for l in r.stdout.decode().splitlines()]
+        assert all(parsed), "every line is FILE:LINE: KIND: MESSAGE [CODE]"
+        errors = [m for m in parsed if m.group(2) == "error"]
+        assert [(m.group(4), int(m.group(1)) if m.group(1) else None) for m in errors] == want
+        assert len([m for m in parsed if m.group(2) == "note"]) == len(doc["hints"])
+        if not verbose:
+            said = [re.search(r" \((\d+) alike on lines (\d+)-(\d+)", m.group(3)) for m in errors]
+            assert [(int(x.group(1)), int(x.group(2)), int(x.group(3))) for x in said if x] == \
+                [(g["count"], g["first_line"], g["last_line"]) for g in doc["groups"]]
+    if name == "thrust-run":
+        assert [(g["code"], g["count"], g["first_line"], g["last_line"]) for g in doc["groups"]] == \
+            [("Error401", 6, 4, 9)]
 
     # github: ::error file=...,line=...,title=CODE::MESSAGE with its escapes.
     command = re.compile(r"^::(error|notice) ([^:]*)::(.*)$")
@@ -183,7 +210,7 @@ def test_a_run_over_several_solutions_is_one_log_and_one_suite_each(fixtures):
     assert [s.get("name") for s in root.findall("testsuite")] == [d["solution"] for d in docs]
     summaries = [json.loads(l) for l in output(tmp, catalogue, "summary", paths).splitlines()]
     assert [s["solution"] for s in summaries] == [d["solution"] for d in docs]
-    gcc = output(tmp, catalogue, "gcc", paths).splitlines()
+    gcc = run(["--format", "gcc", "--verbose", "--catalogue", catalogue] + paths, tmp).stdout.decode().splitlines()
     assert sum(1 for l in gcc if ": error: " in l) == sum(len(d["findings"]) for d in docs)
 
 

@@ -109,8 +109,8 @@ def test_the_report_is_vestra_reports_document(name, mode, fixtures, samples, ca
     report = vestra.verify(str(folder / "Result.txt"), catalogues[base], mode)
 
     # The module's document is vestra-report's but for the provenance of the
-    # run, which only vestra-report writes.
-    assert report.to_dict() == {k: v for k, v in document.items() if k != "provenance"}
+    # run and the groups of its condensed outputs, which only vestra-report writes.
+    assert report.to_dict() == {k: v for k, v in document.items() if k not in ("provenance", "groups")}
     assert report_as_json(report) == {k: document[k] for k in report_as_json(report)}
 
 

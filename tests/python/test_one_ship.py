@@ -150,7 +150,7 @@ def test_blank_lines_leave_every_ship_and_check_at_its_lines_of_the_file(samples
 def test_vestra_report_ship_gives_verify_ships_document_for_every_ship_of_the_samples(mode, samples, catalogues,
                                                                                      tmp_path):
     """vestra-report --ship N and verify_ship are one implementation: the same
-    document but for the provenance only vestra-report writes, for every ship of
+    document but for the provenance and groups only vestra-report writes, for every ship of
     every sample, the fleet broken at ship 2 too."""
     import json
     import subprocess
@@ -170,7 +170,7 @@ def test_vestra_report_ship_gives_verify_ships_document_for_every_ship_of_the_sa
         assert len(docs) == ships, r.stderr
         for n, doc in enumerate(docs, start=1):
             alone = vestra.verify_ship(str(solution), catalogues[base], n, mode).to_dict()
-            assert {k: v for k, v in doc.items() if k != "provenance"} == alone, (solution, n)
+            assert {k: v for k, v in doc.items() if k not in ("provenance", "groups")} == alone, (solution, n)
 
 
 def test_vestra_report_ship_that_the_file_lacks(samples, tmp_path):
