@@ -108,17 +108,40 @@ class CsvEmitter final : public Emitter {
 
 // ---- summary: one small document per solution ----
 
-// The most of a name the summary keeps, and the most codes it counts, so that
-// it stays small (under 4 KiB) whatever the solution.
-constexpr std::size_t kSummaryName = 512;
+// The most a name and a message take in the summary once written as JSON, and
+// the most codes it counts, so that it stays small (under 4 KiB) whatever the
+// solution and whatever its name holds.
+constexpr std::size_t kSummaryName = 320;
 constexpr std::size_t kSummaryMessage = 512;
 constexpr std::size_t kSummaryCodes = 12;
 
+// s cut where its JSON text would pass most bytes (a control character takes
+// six, a quote or backslash two, a byte that is not UTF-8 the three of U+FFFD),
+// never inside a UTF-8 sequence; "..." ends a cut text.
 Json clipped(const std::string& s, std::size_t most) {
-  if (s.size() <= most) return s;
-  std::size_t n = most;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0u) == 0x80u) --n;  // not inside a UTF-8 sequence
-  return s.substr(0, n) + "...";
+  std::size_t cost = 0;
+  std::size_t k = 0;
+  while (k < s.size()) {
+    const auto u = static_cast<unsigned char>(s[k]);
+    std::size_t n = 1;
+    std::size_t c = 1;
+    if (u < 0x20) {
+      c = 6;
+    } else if (u == '"' || u == '\\') {
+      c = 2;
+    } else if (u >= 0x80) {
+      n = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+      if (k + n > s.size()) n = 1;
+      for (std::size_t j = 1; j < n; ++j) {
+        if ((static_cast<unsigned char>(s[k + j]) & 0xC0u) != 0x80u) n = 1;
+      }
+      c = n == 1 ? 3 : n;
+    }
+    if (cost + c > most) return s.substr(0, k) + "...";
+    cost += c;
+    k += n;
+  }
+  return s;
 }
 
 Json summary_digest(const report::FileDigest& f) {

@@ -237,6 +237,22 @@ def test_the_summary_of_a_large_broken_solution_stays_small(tmp_path):
     assert summary["counts"]["findings"] == len(doc["findings"])
 
 
+def test_the_summary_stays_small_whatever_the_files_are_called(fixtures, tmp_path):
+    """Names that grow when escaped (control characters) are cut by their escaped size."""
+    _, catalogue, files = fixtures
+    d = tmp_path
+    for k in range(6):
+        d = d / ("\x01" * 200 + str(k))
+    d.mkdir(parents=True)
+    (d / "Result.txt").write_bytes(open(files["off-the-asteroid"], "rb").read())
+    r = run(["--format", "summary", "--catalogue", catalogue, str(d / "Result.txt")], tmp_path)
+    assert r.returncode == 1
+    assert len(r.stdout) <= 4096
+    summary = json.loads(r.stdout)
+    assert summary["solution"].endswith("...")
+    assert summary["counts"]["findings"] >= 1
+
+
 @pytest.mark.parametrize("args", [
     ["--format", "yaml"],
     ["--format", "gcc", "--format", "sarif"],
