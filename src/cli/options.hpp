@@ -16,7 +16,7 @@ struct Options {
   std::string format;                  // the format on standard output; empty: text (or JSON with --json)
   Mode mode = Mode::kAll;
   bool quiet = false;                  // no text report
-  bool verbose = false;                // every finding in the gcc lines, runs of identical ones too
+  bool verbose = false;                // every finding in the text and gcc reports, runs of identical ones too
   int jobs = 0;                        // verifications at once; 0: one per processor
   bool list_codes = false;             // print the message reference instead
   std::vector<int> ships;              // verify these ships alone (1-based IDs); empty: the whole file

@@ -77,7 +77,7 @@ class TextEmitter final : public Emitter {
  public:
   Piece render(const Item& item) const override {
     if (item.count != 1) return {report::summary_line(item.document) + "\n", {}};
-    return {report::text_report(item.document) + report::provenance_line(item.provenance) + "\n", {}};
+    return {report::text_report(item.document, !item.verbose) + report::provenance_line(item.provenance) + "\n", {}};
   }
 };
 

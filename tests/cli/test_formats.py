@@ -125,6 +125,12 @@ def test_every_format_names_the_json_documents_findings(fixtures, name):
     if name == "thrust-run":
         assert [(g["code"], g["count"], g["first_line"], g["last_line"]) for g in doc["groups"]] == \
             [("Error401", 6, 4, 9)]
+        # The text report condenses the run the same way, and --verbose lists each one.
+        text = run(["--catalogue", catalogue, path], fixtures[0]).stdout.decode()
+        assert text.count("Error401 on line") == 1
+        assert "(and 5 more alike on lines 4-9, measured " in text
+        text = run(["--verbose", "--catalogue", catalogue, path], fixtures[0]).stdout.decode()
+        assert text.count("Error401 on line") == 6
 
     # github: ::error file=...,line=...,title=CODE::MESSAGE with its escapes.
     command = re.compile(r"^::(error|notice) ([^:]*)::(.*)$")
