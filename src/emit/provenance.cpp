@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "emit/build_info.hpp"
+#include "emit/revision.hpp"
 #include "input/regular_file.hpp"
 #include "trajectory/lane_block.hpp"
 #include "trajectory/lanes.hpp"
