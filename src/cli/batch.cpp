@@ -10,11 +10,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -470,9 +472,17 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<Selected> emitters = selected_emitters(options);
   const auto started_clock = std::chrono::system_clock::now();
   const auto started = std::chrono::steady_clock::now();
+  // The catalogue's digest is made while the catalogue loads (after it, when
+  // no thread can start).
+  const auto digest = [&options] { return emit::digest_file(options.catalogue, kMaxCatalogueDigestBytes); };
+  std::future<report::FileDigest> catalogue_digest;
+  try {
+    catalogue_digest = std::async(std::launch::async, digest);
+  } catch (const std::system_error&) {
+  }
   const report::LoadedCatalogue catalogue = report::load_catalogue(options.catalogue);
   report::Provenance provenance = emit::run_provenance(started_clock);
-  provenance.catalogue = emit::digest_file(options.catalogue, kMaxCatalogueDigestBytes);
+  provenance.catalogue = catalogue_digest.valid() ? catalogue_digest.get() : digest();
 
   // The emitters that stream into standard output or the JSON file.
   const auto stream = [&](const Selected& e, const std::string& text) {

@@ -85,10 +85,6 @@ def output(tmp, catalogue, fmt, paths):
     return r.stdout.decode()
 
 
-def names(fixtures):
-    return list(fixtures[2])
-
-
 @pytest.mark.parametrize("name", ["valid", "off-the-asteroid", "millinewtons", "infinite-epoch", "comment",
                                   "thrust-run", HOSTILE],
                          ids=lambda n: "hostile-name" if n == HOSTILE else n)
