@@ -23,7 +23,7 @@
 
 #include "bodies.hpp"
 #include "input/regular_file.hpp"
-#include "one_ship.hpp"
+#include "report/one_ship.hpp"
 #include "report/document.hpp"
 #include "report/json_report.hpp"
 #include "report/margins.hpp"
@@ -34,6 +34,9 @@
 namespace py = pybind11;
 
 namespace vestra::python {
+
+using report::ShipLines;
+using report::ship_lines;
 
 namespace {
 
@@ -173,9 +176,7 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
   handle->ship = ship;
   {
     py::gil_scoped_release unlocked;
-    const std::string alone = one_ship_text(view, lines, ship);
-    handle->document = report::examine_text(catalogue.get(), alone, name, m, threads);
-    renumber(handle->document, lines, ship, catalogue.get(), view);
+    handle->document = report::examine_ship(catalogue.get(), view, lines, ship, name, m, threads);
     handle->summary = summary_of(handle->document);
   }
   return handle;

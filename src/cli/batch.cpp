@@ -6,40 +6,73 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "emit/emitter.hpp"
+#include "emit/provenance.hpp"
 #include "report/document.hpp"
-#include "report/html_report.hpp"
-#include "report/json_report.hpp"
+#include "report/one_ship.hpp"
+#include "input/regular_file.hpp"
 #include "report/message_reference.hpp"
 #include "report/state_dump.hpp"
-#include "report/text_report.hpp"
-#include "report/trajectory_plot.hpp"
 #include "trajectory/paths.hpp"
 
 namespace vestra::cli {
 
 namespace {
 
-// What one solution prints.
-struct Output {
-  std::string text;
-  std::string json;
-  std::string html;                         // --html
-  std::string svg;                          // --plot
-  std::vector<report::DumpFile> dump;       // --dump
+// The most of the catalogue read again for its digest.
+constexpr std::size_t kMaxCatalogueDigestBytes = std::size_t{256} << 20;
+
+// One document's output: one piece per emitter of the run.
+struct Made {
+  std::vector<emit::Piece> pieces;
   int status = report::kStatusValid;
-  input::InputFailure unread = input::InputFailure::kNone;  // why the solution file was not read
 };
+
+// What one solution file gives: its document, or one per ship asked for.
+struct Output {
+  std::vector<Made> documents;
+  input::InputFailure unread = input::InputFailure::kNone;  // why the solution file was not read
+  std::string problem;  // a ship asked for that the file does not have, or a file too large to split
+  int problem_status = report::kStatusValid;
+};
+
+// The emitters of a run: the one on standard output, the JSON file, and the
+// files of --html, --plot and --dump, each with where it writes.
+struct Selected {
+  std::unique_ptr<emit::Emitter> emitter;
+  const emit::Format* format = nullptr;
+  std::string path;  // a file or a folder; empty for standard output
+};
+
+std::vector<Selected> selected_emitters(const Options& options) {
+  std::vector<Selected> out;
+  const auto add = [&](std::string_view name, std::string path) {
+    const emit::Format* f = emit::find_format(name);
+    out.push_back({f->make(), f, std::move(path)});
+  };
+  std::string on_stdout = options.format;
+  if (on_stdout.empty()) on_stdout = options.json && options.json_file == "-" ? "json" : "text";
+  if (!(on_stdout == "text" && options.quiet)) add(on_stdout, {});
+  if (options.json && options.json_file != "-") add("json", options.json_file);
+  if (!options.html_file.empty()) add("html", options.html_file);
+  if (!options.plot_file.empty()) add("svg", options.plot_file);
+  if (!options.dump_dir.empty()) add("csv", options.dump_dir);
+  return out;
+}
 
 // An output file written beside its place under a temporary name and renamed
 // into place once it is whole: the file already there is never truncated, a
@@ -138,7 +171,7 @@ mode_t new_file_mode() {
 // The files of --html, --plot and --dump, each in a temporary file first; a
 // message on err for each that cannot be written, and false then. Nothing is
 // renamed into place unless every one was written whole.
-bool write_pictures(const Options& options, const Output& o, mode_t mode, std::ostream& err) {
+bool write_pictures(const std::vector<Selected>& emitters, const Made& o, mode_t mode, std::ostream& err) {
   std::vector<std::unique_ptr<OutputFile>> files;
   bool ok = true;
   const auto write = [&](const std::string& path, const std::string& text) {
@@ -151,14 +184,16 @@ bool write_pictures(const Options& options, const Output& o, mode_t mode, std::o
     err << "vestra-report: cannot write " << path << "\n";
     ok = false;
   };
-  if (!options.html_file.empty()) write(options.html_file, o.html);
-  if (!options.plot_file.empty()) write(options.plot_file, o.svg);
-  if (!options.dump_dir.empty()) {
+  for (std::size_t k = 0; k < emitters.size(); ++k) {
+    const Selected& e = emitters[k];
+    if (e.format->target == emit::Target::kFile && e.format->name != "json") write(e.path, o.pieces[k].text);
+    if (e.format->target != emit::Target::kFolder) continue;
+    const std::vector<report::DumpFile>& dump = o.pieces[k].files;
     std::error_code ec;
-    std::filesystem::create_directories(options.dump_dir, ec);
-    for (const report::DumpFile& f : o.dump) write((std::filesystem::path(options.dump_dir) / f.name).string(), f.text);
-    if (o.dump.empty() && !std::filesystem::is_directory(options.dump_dir, ec)) {
-      err << "vestra-report: cannot write " << options.dump_dir << "\n";
+    std::filesystem::create_directories(e.path, ec);
+    for (const report::DumpFile& f : dump) write((std::filesystem::path(e.path) / f.name).string(), f.text);
+    if (dump.empty() && !std::filesystem::is_directory(e.path, ec)) {
+      err << "vestra-report: cannot write " << e.path << "\n";
       ok = false;
     }
   }
@@ -218,8 +253,16 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
 // The documents of a run, made on a pool of threads and handed out in order.
 class Pool {
  public:
-  Pool(const report::LoadedCatalogue& catalogue, const std::vector<SolutionArgument>& files, const Options& options)
-      : catalogue_(catalogue), files_(files), options_(options), done_(files.size()) {}
+  Pool(const report::LoadedCatalogue& catalogue, const std::vector<SolutionArgument>& files, const Options& options,
+       const std::vector<Selected>& emitters, const report::Provenance& provenance,
+       std::chrono::steady_clock::time_point started)
+      : catalogue_(catalogue),
+        files_(files),
+        options_(options),
+        emitters_(emitters),
+        provenance_(provenance),
+        started_(started),
+        done_(files.size()) {}
 
   // Starts the workers; each takes the next solution not yet taken, at most
   // a few ahead of the one printed last, so that the outputs waiting for their
@@ -267,30 +310,81 @@ class Pool {
   }
 
   Output make(std::size_t k) const {
-    const report::Document d =
-        report::examine(catalogue_, files_[k].path, options_.mode, per_solution_, files_[k].folder);
     Output out;
-    out.status = d.status;
+    if (!options_.ships.empty() && catalogue_.loaded) return make_ships(k);
+    report::Document d =
+        report::examine(catalogue_, files_[k].path, options_.mode, per_solution_, files_[k].folder, true);
     out.unread = d.unread;
-    if (options_.json) out.json = report::json_document(d);
-    const bool text = !options_.quiet && !(options_.json && options_.json_file == "-");
-    if (text) out.text = files_.size() == 1 ? report::text_report(d) : report::summary_line(d) + "\n";
-    if (!options_.html_file.empty() || !options_.plot_file.empty() || !options_.dump_dir.empty()) {
-      const std::vector<trajectory::ArcPath> paths = trajectory::arc_paths(d.report.ships);
-      report::PageOptions page;
-      page.publish = options_.publish;
-      report::PlotOptions plot;
-      plot.publish = options_.publish;
-      if (!options_.html_file.empty()) out.html = report::html_report(d, paths, page);
-      if (!options_.plot_file.empty()) out.svg = report::trajectory_plot(d, paths, plot);
-      if (!options_.dump_dir.empty()) out.dump = report::state_dump(paths);
+    report::Provenance provenance = provenance_;
+    provenance.solution = emit::digest_document(d);
+    d.text = std::string();  // the bytes are digested: they are not kept
+    out.documents.push_back(render(d, provenance));
+    return out;
+  }
+
+  // The ships asked for, each verified alone from the one reading of the file.
+  Output make_ships(std::size_t k) const {
+    Output out;
+    input::InputFile file = input::InputFile::open(files_[k].path);
+    std::string text;
+    if (file.is_open() && !files_[k].folder.empty() && !file.lies_inside(files_[k].folder)) {
+      out.unread = input::InputFailure::kOutsideFolder;
+    } else if (!file.is_open()) {
+      out.unread = file.failure();
+    } else if (!file.read_all(report::kMaxSolutionTextBytes, text)) {
+      out.unread = file.failure();
+      if (out.unread == input::InputFailure::kTooLarge) {
+        out.problem = "too large to verify one ship alone";
+        out.problem_status = report::kStatusUnreadable;
+        return out;
+      }
+    }
+    if (out.unread != input::InputFailure::kNone) {
+      // The document that says why the file was not read, as without --ship.
+      report::Document d = report::examine(catalogue_, files_[k].path, options_.mode, 1, files_[k].folder);
+      report::Provenance provenance = provenance_;
+      provenance.solution = emit::digest_document(d);
+      out.documents.push_back(render(d, provenance));
+      return out;
+    }
+    report::Provenance provenance = provenance_;
+    provenance.solution = {files_[k].path, text.size(), emit::sha256_hex(text)};
+    const std::vector<report::ShipLines> ships = report::ship_lines(text);
+    for (const int ship : options_.ships) {
+      if (static_cast<std::size_t>(ship) > ships.size()) {
+        if (!out.problem.empty()) out.problem += "; ";
+        out.problem += "no ship " + std::to_string(ship) + " (the reader finds " + std::to_string(ships.size()) +
+                       (ships.size() == 1 ? " ship)" : " ships)");
+        out.problem_status = report::kStatusUsage;
+        continue;
+      }
+      const report::Document d = report::examine_ship(catalogue_, text, ships[static_cast<std::size_t>(ship) - 1],
+                                                      ship, files_[k].path, options_.mode, per_solution_);
+      out.documents.push_back(render(d, provenance));
     }
     return out;
+  }
+
+  Made render(const report::Document& d, report::Provenance provenance) const {
+    Made made;
+    made.status = d.status;
+    std::vector<trajectory::ArcPath> paths;
+    if (std::any_of(emitters_.begin(), emitters_.end(), [](const Selected& e) { return e.emitter->needs_paths(); })) {
+      paths = trajectory::arc_paths(d.report.ships);
+    }
+    provenance.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const std::size_t count = files_.size() * std::max<std::size_t>(1, options_.ships.size());
+    const emit::Item item{d, provenance, paths, count, options_.verbose, options_.publish};
+    for (const Selected& e : emitters_) made.pieces.push_back(e.emitter->render(item));
+    return made;
   }
 
   const report::LoadedCatalogue& catalogue_;
   const std::vector<SolutionArgument>& files_;
   const Options& options_;
+  const std::vector<Selected>& emitters_;
+  const report::Provenance& provenance_;  // the run's: the solution and elapsed_s are each document's
+  std::chrono::steady_clock::time_point started_;
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable ready_;  // an output is made
@@ -306,6 +400,36 @@ int threads_for(const Options& options, std::size_t files) {
   int n = options.jobs;
   if (n <= 0) n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), std::max<std::size_t>(files, 1)));
+}
+
+// The reference entries of a message code (a code such as ErrorA00 names
+// several messages): case as written or not. A code that is no message is a
+// usage error; the name is shown escaped, since it comes from the command line.
+int explain(const std::string& code, std::ostream& out, std::ostream& err) {
+  const auto lower = [](std::string_view s) {
+    std::string t(s);
+    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  };
+  std::string entries;
+  for (int k = 0; k < msg::kRows; ++k) {
+    const msg::Row& row = msg::rows_begin()[k];
+    if (lower(row.code) != lower(code)) continue;
+    if (!entries.empty()) entries += "\n";
+    entries += report::message_entry(row);
+  }
+  if (entries.empty()) {
+    std::string shown;
+    for (const char c : code.substr(0, 64)) {
+      const auto u = static_cast<unsigned char>(c);
+      shown += u >= 0x20 && u < 0x7f ? std::string(1, c) : std::string("?");
+    }
+    err << "vestra-report: --explain: no message has the code " << shown
+        << " (--list-codes lists them all)\nTry 'vestra-report --help'.\n";
+    return report::kStatusUsage;
+  }
+  out << entries;
+  return report::kStatusValid;
 }
 
 }  // namespace
@@ -329,6 +453,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     out << report::message_reference_markdown();
     return report::kStatusValid;
   }
+  if (!options.explain.empty()) return explain(options.explain, out, err);
   const std::vector<SolutionArgument> files = solution_files(options.solutions);
   if (const std::string conflict = output_conflict(options, files); !conflict.empty()) {
     err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
@@ -344,49 +469,85 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     }
   }
 
+  std::vector<Selected> emitters = selected_emitters(options);
+  const auto started_clock = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  // The catalogue's digest is made while the catalogue loads (after it, when
+  // no thread can start).
+  const auto digest = [&options] { return emit::digest_file(options.catalogue, kMaxCatalogueDigestBytes); };
+  std::future<report::FileDigest> catalogue_digest;
+  try {
+    catalogue_digest = std::async(std::launch::async, digest);
+  } catch (const std::system_error&) {
+  }
   const report::LoadedCatalogue catalogue = report::load_catalogue(options.catalogue);
+  report::Provenance provenance = emit::run_provenance(started_clock);
+  provenance.catalogue = catalogue_digest.valid() ? catalogue_digest.get() : digest();
+
+  // The emitters that stream into standard output or the JSON file.
+  const auto stream = [&](const Selected& e, const std::string& text) {
+    if (e.path.empty()) {
+      out << text << std::flush;
+    } else if (e.format->name == "json" && json_file) {
+      json_file->write(text);
+    }
+  };
+  const auto streams = [](const Selected& e) { return e.path.empty() || e.format->name == "json"; };
+  for (Selected& e : emitters) {
+    if (streams(e)) stream(e, e.emitter->begin());
+  }
   std::vector<int> statuses;
   bool written = true;
+  int problem_status = report::kStatusValid;  // of a ship asked for that a file does not have
   {
-    Pool pool(catalogue, files, options);
+    Pool pool(catalogue, files, options, emitters, provenance, started);
     pool.start(threads_for(options, files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
-      const Output o = pool.take(k);
-      statuses.push_back(o.status);
+      Output o = pool.take(k);
       if (o.unread != input::InputFailure::kNone && o.unread != input::InputFailure::kCannotOpen) {
         err << "vestra-report: " << files[k].path << ": " << input::failure_text(o.unread) << ", not read\n";
       }
-      if (!o.text.empty()) out << o.text << std::flush;
-      if (options.json) {
-        if (json_file) {
-          json_file->write(o.json);
-          json_file->write("\n");
-        } else {
-          out << o.json << '\n' << std::flush;
-        }
+      if (!o.problem.empty()) {
+        err << "vestra-report: " << files[k].path << ": " << o.problem << "\n";
+        problem_status = std::max(problem_status, o.problem_status);
       }
-      if (!o.dump.empty()) {
-        // The names of the CSV files are known only now.
-        std::vector<std::pair<std::string, std::string>> dumps;
-        for (const report::DumpFile& f : o.dump) {
-          dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
+      for (Made& m : o.documents) {
+        statuses.push_back(m.status);
+        for (std::size_t e = 0; e < emitters.size(); ++e) {
+          if (!streams(emitters[e])) continue;
+          const std::string text = emitters[e].emitter->next(std::move(m.pieces[e].text));
+          if (!text.empty()) stream(emitters[e], text);
         }
-        Options others = options;
-        others.dump_dir.clear();
-        if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
-          err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
-          return report::kStatusUsage;
+        for (std::size_t e = 0; e < emitters.size(); ++e) {
+          if (emitters[e].format->target != emit::Target::kFolder || m.pieces[e].files.empty()) continue;
+          // The names of the CSV files are known only now.
+          std::vector<std::pair<std::string, std::string>> dumps;
+          for (const report::DumpFile& f : m.pieces[e].files) {
+            dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
+          }
+          Options others = options;
+          others.dump_dir.clear();
+          if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
+            err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
+            return report::kStatusUsage;
+          }
         }
+        written = write_pictures(emitters, m, mode, err) && written;
       }
-      written = write_pictures(options, o, mode, err) && written;
     }
+  }
+  for (Selected& e : emitters) {
+    if (streams(e)) stream(e, e.emitter->end());
   }
   if (json_file && !json_file->commit()) {
     err << "vestra-report: cannot write " << options.json_file << "\n";
     return report::kStatusUnreadable;
   }
   if (!written) return report::kStatusUnreadable;
-  return report::combined_status(statuses);
+  const int status = report::combined_status(statuses);
+  if (problem_status == report::kStatusUnreadable || status == report::kStatusUnreadable) return report::kStatusUnreadable;
+  if (problem_status == report::kStatusUsage) return report::kStatusUsage;
+  return status;
 }
 
 }  // namespace vestra::cli

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "emit/emitter.hpp"
 #include "report/document.hpp"
 #include "vestra/version.hpp"
 
@@ -26,6 +27,9 @@ constexpr const char* kUsage =
     "  --catalogue FILE  the asteroid catalogue (default: VESTRA_Asteroids_Data.txt of the working folder)\n"
     "  --json[=FILE]     the JSON document of each solution, one per line: to standard output instead of\n"
     "                    the text report, or to FILE besides it\n"
+    "  --format NAME     what standard output gets instead of the text report (one format a run; the\n"
+    "                    option may be repeated with the same name): text, json (as --json), jsonl,\n"
+    "                    summary, gcc, github, sarif, junit (see docs/scripting.md)\n"
     "  --html FILE       a page to look at, one self-contained HTML file: the verdict, the findings, the\n"
     "                    trajectory plot, a timeline of the ships, every margin and the mining\n"
     "  --plot FILE       the trajectory plot alone, as an SVG file\n"
@@ -34,12 +38,18 @@ constexpr const char* kUsage =
     "                    --html, --plot and --dump take one solution\n"
     "  --publish         the page and the plot name every file by its name alone (else relative to the\n"
     "                    working folder); either way the working folder is taken out of every text\n"
+    "  --ship N          verify ship N alone, as the file of its lines with the ship renumbered 1\n"
+    "                    would be, and report it in the whole file's lines and IDs (repeatable: one\n"
+    "                    document per ship asked for, in the order given)\n"
     "  --all             look for every violation (the default)\n"
     "  --first           stop at the first failure, as vestra-verify does\n"
     "  -q, --quiet       no text report: the exit status tells\n"
+    "  -v, --verbose     a line for every finding in the text and gcc reports (identical findings on\n"
+    "                    consecutive lines of a ship are one line by default)\n"
     "  -j, --jobs N      verify N solutions at a time (default: one per processor); a single\n"
     "                    solution is read and re-integrated on up to N threads\n"
     "  --list-codes      print the reference of every message (Markdown) and exit\n"
+    "  --explain CODE    print the reference of one message code (Error704) and exit\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -76,8 +86,13 @@ Command parse_command_line(int argc, const char* const* argv) {
   CLI::Option* all_flag = app.add_flag("--all", all);
   first_flag->excludes(all_flag);
   app.add_flag("-q,--quiet", o.quiet);
+  app.add_flag("-v,--verbose", o.verbose);
   app.add_option("-j,--jobs", o.jobs)->check(CLI::Range(1, 1024));
   app.add_flag("--list-codes", o.list_codes);
+  CLI::Option* explain = app.add_option("--explain", o.explain);
+  app.add_option("--ship", o.ships)->allow_extra_args(false)->check(CLI::Range(1, 1 << 30));
+  std::vector<std::string> formats;
+  app.add_option("--format", formats)->allow_extra_args(false);  // one name each time
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
                                    app.add_option("--dump", o.dump_dir)};
   app.add_flag("--publish", o.publish);
@@ -107,6 +122,33 @@ Command parse_command_line(int argc, const char* const* argv) {
     cmd.text = "--json=FILE needs a file name";
     return cmd;
   }
+  if (explain->count() > 0 && o.explain.empty()) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--explain needs a message code";
+    return cmd;
+  }
+  if (o.json && o.json_file == "-") formats.push_back("json");
+  for (const std::string& name : formats) {
+    const emit::Format* f = emit::find_format(name);
+    if (f == nullptr) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format: no format called " + name;
+      return cmd;
+    }
+    if (f->target != emit::Target::kStdout) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format " + name + " writes a " + (f->target == emit::Target::kFolder ? "folder" : "file") +
+                 ": use " + (name == "html" ? "--html FILE" : name == "svg" ? "--plot FILE" : "--dump DIR");
+      return cmd;
+    }
+    if (!o.format.empty() && o.format != name && !(o.format == "json" && name == "jsonl") &&
+        !(o.format == "jsonl" && name == "json")) {
+      cmd.kind = Command::Kind::kUsageError;
+      cmd.text = "--format " + o.format + " and --format " + name + ": standard output takes one format";
+      return cmd;
+    }
+    if (o.format.empty()) o.format = name;
+  }
   o.mode = first ? Mode::kFirst : Mode::kAll;
   for (const CLI::Option* opt : outputs) {
     if (opt->count() > 0 && opt->as<std::string>().empty()) {
@@ -116,6 +158,11 @@ Command parse_command_line(int argc, const char* const* argv) {
     }
   }
   const bool pictures = !o.html_file.empty() || !o.plot_file.empty() || !o.dump_dir.empty();
+  if (pictures && o.ships.size() > 1) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--html, --plot and --dump take one ship, not " + std::to_string(o.ships.size());
+    return cmd;
+  }
   if (pictures && o.solutions.size() > 1) {
     cmd.kind = Command::Kind::kUsageError;
     cmd.text = "--html, --plot and --dump take one solution, not " + std::to_string(o.solutions.size());

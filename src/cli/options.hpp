@@ -13,10 +13,14 @@ struct Options {
   std::string catalogue;               // the catalogue file
   bool json = false;                   // write JSON documents
   std::string json_file;               // where: "-" for standard output
+  std::string format;                  // the format on standard output; empty: text (or JSON with --json)
   Mode mode = Mode::kAll;
   bool quiet = false;                  // no text report
+  bool verbose = false;                // every finding in the text and gcc reports, runs of identical ones too
   int jobs = 0;                        // verifications at once; 0: one per processor
   bool list_codes = false;             // print the message reference instead
+  std::vector<int> ships;              // verify these ships alone (1-based IDs); empty: the whole file
+  std::string explain;                 // print this code's entry of the reference instead
   std::string html_file;               // the HTML page of the solution; empty for none
   std::string plot_file;               // the trajectory plot as SVG; empty for none
   std::string dump_dir;                // the re-integrated states as CSV files; empty for none

@@ -16,7 +16,7 @@ namespace {
 // handed to the hints, so that the verdict and the hints are of the same
 // bytes. A larger regular file is verified as the verifier reads it, from the
 // same open file, and gets no hint that needs its text.
-constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxTextBytes = kMaxSolutionTextBytes;
 
 Verdict verdict_of(const Report& report) {
   Verdict v;
@@ -103,7 +103,7 @@ LoadedCatalogue load_catalogue(const std::string& path) {
 }
 
 Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads,
-                 const std::string& folder) {
+                 const std::string& folder, bool keep_text) {
   Document d = start(catalogue, solution_path, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
   // The file is read once: the bytes verified are the bytes the hints see,
@@ -123,8 +123,15 @@ Document examine(const LoadedCatalogue& catalogue, const std::string& solution_p
     solution = Solution::unread(file.failure());
   }
   d.unread = solution.failure();
+  if (file.is_open() && d.unread == input::InputFailure::kNone) d.file_bytes = file.size();
   d.report = verify(catalogue.catalogue, solution, options_for(mode, threads));
-  return finish(catalogue, std::move(d), text);
+  d = finish(catalogue, std::move(d), text);
+  if (keep_text && d.unread == input::InputFailure::kNone && (!text.empty() || d.file_bytes == 0)) {
+    d.text_whole = true;
+    d.file_bytes = text.size();
+    d.text = std::move(text);
+  }
+  return d;
 }
 
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,

@@ -4,6 +4,7 @@
 // writers read a Document; several may be made at once on different threads
 // from one loaded catalogue.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ inline constexpr int kStatusUnreadable = 3;  // the catalogue or a solution file
 // The file names the verifier reads in its working folder.
 inline constexpr char kDefaultCatalogue[] = "VESTRA_Asteroids_Data.txt";
 inline constexpr char kDefaultSolution[] = "Result.txt";
+
+// The most of a solution file read into memory, verified from there and handed
+// to the hints; a larger regular file is verified as it is read.
+inline constexpr std::size_t kMaxSolutionTextBytes = std::size_t{64} << 20;
 
 // The catalogue of a run, loaded once.
 struct LoadedCatalogue {
@@ -55,6 +60,11 @@ struct Document {
   // Why the solution file was not read (its finding is then ErrorA01); kNone
   // when it was.
   input::InputFailure unread = input::InputFailure::kNone;
+  // The bytes verified, when examine was asked to keep them (so that they can
+  // be digested without reading the file again); empty otherwise.
+  std::string text;
+  bool text_whole = false;      // text holds every byte of the file verified
+  std::uint64_t file_bytes = 0; // the size of the file verified (0 when not read)
 };
 
 // Verifies the solution file at path against the catalogue. threads: 1
@@ -63,8 +73,11 @@ struct Document {
 // VerifyOptions::threads): the document is the same. Only a regular file is
 // read, and read once. folder, when not empty, is the folder the file was
 // found in: a file that lies outside it once links are followed is not read.
+// keep_text: the bytes verified stay in the document's text (a file too large
+// to be held, see kMaxTextBytes in document.cpp, is verified as it is read and
+// leaves text empty).
 Document examine(const LoadedCatalogue& catalogue, const std::string& solution_path, Mode mode, int threads = 1,
-                 const std::string& folder = {});
+                 const std::string& folder = {}, bool keep_text = false);
 
 // The same for the text of a solution file, named name in the document.
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "report/condense.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -196,9 +197,26 @@ Json mining_json(const Report& r) {
   return out;
 }
 
+Json digest_json(const FileDigest& f) {
+  return {{"name", f.name}, {"bytes", f.bytes}, {"sha256", f.sha256.empty() ? Json(nullptr) : Json(f.sha256)}};
+}
+
+Json provenance_json(const Provenance& p) {
+  Json j;
+  j["solution"] = digest_json(p.solution);
+  j["catalogue"] = digest_json(p.catalogue);
+  j["vestra"] = {{"version", p.version}, {"revision", p.revision}, {"compiler", p.compiler}, {"build_type", p.build_type}};
+  j["kernel"] = {{"name", p.kernel}, {"note", kKernelNote}};
+  j["started_at"] = p.started_at;
+  j["elapsed_s"] = real(p.elapsed_s);
+  return j;
+}
+
 }  // namespace
 
-std::string json_document(const Document& d) {
+std::string json_document(const Document& d) { return json_document(d, nullptr); }
+
+std::string json_document(const Document& d, const Provenance* provenance) {
   const Report& r = d.report;
   const Locator locator(r);
   Json j;
@@ -234,6 +252,22 @@ std::string json_document(const Document& d) {
   }
   j["ships"] = ships_json(r);
   j["mining"] = mining_json(r);
+  if (provenance != nullptr) {
+    // The runs of identical findings the condensed outputs show as one.
+    Json groups = Json::array();
+    for (const FindingRun& run : finding_runs(r, locator)) {
+      if (run.count < 2) continue;
+      groups.push_back({{"first", run.first},
+                        {"count", run.count},
+                        {"code", std::string(r.findings[run.first].code())},
+                        {"first_line", run.first_line},
+                        {"last_line", run.last_line},
+                        {"least_measured", std::isnan(run.least) ? Json(nullptr) : real(run.least)},
+                        {"most_measured", std::isnan(run.most) ? Json(nullptr) : real(run.most)}});
+    }
+    j["groups"] = std::move(groups);
+    j["provenance"] = provenance_json(*provenance);
+  }
   // Bytes of the file that are not UTF-8 (in a path or a quoted line) become U+FFFD.
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -10,14 +10,19 @@
 #include <string_view>
 
 #include "report/document.hpp"
+#include "report/provenance.hpp"
 
 namespace vestra::report {
 
 // The schema's version: a field added raises the minor number, a field removed
 // or renamed, or a meaning changed, the major number.
-inline constexpr std::string_view kSchemaVersion = "1.2";
+inline constexpr std::string_view kSchemaVersion = "1.3";
 
 // The document, without a line break.
 std::string json_document(const Document& document);
+
+// The document of a run of vestra-report: with the "groups" of identical
+// findings and its "provenance" (the last members); null leaves both out.
+std::string json_document(const Document& document, const Provenance* provenance);
 
 }  // namespace vestra::report

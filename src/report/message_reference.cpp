@@ -436,6 +436,24 @@ int report_status(Id id) {
   }
 }
 
+std::string message_entry(const msg::Row& row) {
+  const MessageNotes n = message_notes(row.id);
+  std::string out = "### " + std::string(row.code) + ": " + std::string(quantity(row.id)) + "\n\n";
+  out += "```text\n" + message_template(row) + "\n```\n\n";
+  out += "- When: " + std::string(n.when) + "\n";
+  if (!row.number.empty()) {
+    out += "- The number: " + (row.number == "line" ? std::string("the line, counted from 1") : std::string(row.number)) +
+           "\n";
+  }
+  if (!n.limit.empty()) out += "- Limit: " + n.limit + "\n";
+  const int rs = report_status(row.id);
+  out += "- Exit status: vestra-verify " + std::to_string(row.status) + ", vestra-report " +
+         (rs < 0 ? std::string("does not give it as a verdict") : std::to_string(rs)) + "\n";
+  out += "- Likely causes: " + std::string(n.causes) + "\n";
+  out += "- What to change: " + std::string(n.change) + "\n";
+  return out;
+}
+
 std::string message_reference_markdown() {
   std::string out =
       "# Message reference\n"
@@ -461,19 +479,7 @@ std::string message_reference_markdown() {
       title[0] = static_cast<char>(title[0] - 'a' + 'A');
       out += "\n## " + title + "\n";
     }
-    out += "\n### " + std::string(row.code) + ": " + std::string(quantity(row.id)) + "\n\n";
-    out += "```text\n" + message_template(row) + "\n```\n\n";
-    out += "- When: " + std::string(n.when) + "\n";
-    if (!row.number.empty()) {
-      out += "- The number: " + (row.number == "line" ? std::string("the line, counted from 1") : std::string(row.number)) +
-             "\n";
-    }
-    if (!n.limit.empty()) out += "- Limit: " + n.limit + "\n";
-    const int rs = report_status(row.id);
-    out += "- Exit status: vestra-verify " + std::to_string(row.status) + ", vestra-report " +
-           (rs < 0 ? std::string("does not give it as a verdict") : std::to_string(rs)) + "\n";
-    out += "- Likely causes: " + std::string(n.causes) + "\n";
-    out += "- What to change: " + std::string(n.change) + "\n";
+    out += "\n" + message_entry(row);
   }
   return out;
 }

@@ -29,6 +29,10 @@ std::string message_template(const msg::Row& row);
 // vestra-report never gives it as a verdict.
 int report_status(msg::Id id);
 
+// One row's entry of the page: its heading ("### Error704: ..."), the text,
+// when, the number, the limit, the exit statuses, the causes and what to change.
+std::string message_entry(const msg::Row& row);
+
 // The whole page in Markdown.
 std::string message_reference_markdown();
 

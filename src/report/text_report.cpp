@@ -5,6 +5,7 @@
 #include <map>
 
 #include "checks/constants.hpp"
+#include "report/condense.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -75,7 +76,15 @@ std::string findings_title(const Document& d) {
   return title + ", every violation found):";
 }
 
-void findings_section(std::string& out, const Document& d, const Locator& locator) {
+// "(and 5 more alike on lines 4-9, measured 83.4579 N to 94.8538 N)".
+std::string run_phrase(const FindingRun& run, Unit unit) {
+  std::string s = "(and " + std::to_string(run.count - 1) + " more alike on lines " + std::to_string(run.first_line) +
+                  "-" + std::to_string(run.last_line);
+  if (!std::isnan(run.least)) s += ", measured " + with_unit(run.least, unit) + " to " + with_unit(run.most, unit);
+  return s + ")";
+}
+
+void findings_section(std::string& out, const Document& d, const Locator& locator, bool condensed) {
   const Report& r = d.report;
   if (r.findings.empty() && r.findings_left_out == 0) {
     // What could not run is said even when nothing was found.
@@ -100,6 +109,12 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
     }
     g->findings.push_back(k);
   }
+  // Condensed: a run of identical findings is its first one and what the run covers.
+  std::vector<const FindingRun*> run_of(condensed ? r.findings.size() : 0, nullptr);
+  const std::vector<FindingRun> runs = condensed ? finding_runs(r, locator) : std::vector<FindingRun>{};
+  for (const FindingRun& run : runs) {
+    for (std::size_t k = run.first; k < run.first + run.count; ++k) run_of[k] = &run;
+  }
   section(out, findings_title(d));
   for (auto& [ship, groups] : by_ship) {
     std::stable_sort(groups.begin(), groups.end(),
@@ -109,7 +124,10 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
       out += "    " + describe(g.event) + "\n";
       for (std::size_t k : g.findings) {
         const Finding& f = r.findings[k];
+        const FindingRun* run = condensed ? run_of[k] : nullptr;
+        if (run != nullptr && run->count > 1 && k != run->first) continue;
         out += "      " + finding_line(f, locator.lines_of(f));
+        if (run != nullptr && run->count > 1) out += " " + run_phrase(*run, f.unit);
         if (f.follows() && static_cast<std::size_t>(f.caused_by) < r.findings.size()) {
           const Finding& cause = r.findings[static_cast<std::size_t>(f.caused_by)];
           out += " " + follows_phrase(cause, locator.lines_of(cause));
@@ -326,11 +344,11 @@ std::string finding_line(const Finding& f, const std::vector<long long>& lines) 
   return s;
 }
 
-std::string text_report(const Document& d) {
+std::string text_report(const Document& d, bool condensed) {
   std::string out;
   const Locator locator(d.report);
   verdict_section(out, d);
-  findings_section(out, d, locator);
+  findings_section(out, d, locator, condensed);
   hints_section(out, d);
   closest_section(out, d, locator);
   score_section(out, d);

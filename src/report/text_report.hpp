@@ -14,8 +14,10 @@ namespace vestra::report {
 // How many closest calls the text report lists.
 inline constexpr std::size_t kClosestCalls = 10;
 
-// The whole report, each line ended with a line break.
-std::string text_report(const Document& document);
+// The whole report, each line ended with a line break. condensed: a run of
+// identical findings (report/condense.hpp) is one line, its first finding and
+// what the run covers.
+std::string text_report(const Document& document, bool condensed = false);
 
 // One line (without its line break) for a run over several solutions:
 // "PATH: valid: 12 ships, 30 mined asteroids, 12.5 kg" or "PATH: invalid: MESSAGE".

@@ -20,6 +20,7 @@ namespace rf = vestra::testing::reports;
 using vestra::testing::TempDir;
 using vestra::testing::write_file;
 using vestra::testing::cli::json_lines;
+using vestra::testing::cli::timeless_documents;
 using vestra::testing::cli::report_in;
 
 struct Submission {
@@ -68,11 +69,11 @@ TEST(BatchIsolation, EachSubmissionGetsItsOwnDocument) {
   };
   const auto one = run("1");
   const auto eight = run("8");
-  EXPECT_EQ(one.out, eight.out) << "the documents do not depend on the threads";
+  EXPECT_EQ(timeless_documents(one.out), timeless_documents(eight.out)) << "the documents do not depend on the threads";
   EXPECT_EQ(one.status, 3) << "a submission cannot be read";
   EXPECT_EQ(eight.status, 3);
 
-  const auto docs = json_lines(eight.out);
+  const auto docs = timeless_documents(eight.out);
   ASSERT_EQ(docs.size(), std::size(submissions));
   for (std::size_t k = 0; k < docs.size(); ++k) {
     SCOPED_TRACE(submissions[k].name);
@@ -89,7 +90,7 @@ TEST(BatchIsolation, EachSubmissionGetsItsOwnDocument) {
     std::vector<std::string> alone = {"--json", "--catalogue", rf::mining_sample().catalogue().string(), paths[k]};
     const auto single = report_in(root.path(), alone);
     ASSERT_EQ(json_lines(single.out).size(), 1u);
-    EXPECT_EQ(json_lines(single.out)[0], docs[k]);
+    EXPECT_EQ(timeless_documents(single.out)[0], docs[k]);
   }
   // The valid submissions around the broken ones score as they do alone.
   EXPECT_EQ(docs.front()["score"], docs.back()["score"]);

@@ -97,3 +97,42 @@ TEST(Options, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// --format names one format for standard output, --json is its short form,
+// --ship takes one ID each time: the next argument stays a solution.
+TEST(Options, FormatsAndShips) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string format;
+    std::vector<int> ships;
+    std::vector<std::string> solutions;
+  };
+  const Case cases[] = {
+      {{"--format", "gcc", "s"}, "gcc", {}, {"s"}},
+      {{"--format=sarif", "--format", "sarif"}, "sarif", {}, {}},
+      {{"--json", "--format", "jsonl"}, "jsonl", {}, {}},  // the same documents
+      {{"--json=out.jsonl", "--format", "junit"}, "junit", {}, {}},
+      {{"--ship", "2", "s", "--ship=5"}, "", {2, 5}, {"s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Command cmd = parse(c.args);
+    ASSERT_EQ(cmd.kind, Command::Kind::kRun) << cmd.text;
+    EXPECT_EQ(cmd.options.format, c.format);
+    EXPECT_EQ(cmd.options.ships, c.ships);
+    EXPECT_EQ(cmd.options.solutions, c.solutions);
+  }
+  const std::vector<std::vector<std::string>> mistakes = {
+      {"--format", "yaml"},        {"--format", "gcc", "--format", "github"}, {"--json", "--format", "sarif"},
+      {"--format", "csv"},         {"--ship", "0"},                           {"--ship", "two"},
+      {"--ship", "1", "--ship", "2", "--html", "p.html"}, {"--explain="},
+  };
+  for (const auto& args : mistakes) {
+    const Command cmd = parse(args);
+    EXPECT_EQ(cmd.kind, Command::Kind::kUsageError) << args[0] << " " << args[1];
+  }
+}
+
+}  // namespace

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 namespace rf = vestra::testing::reports;
 using vestra::testing::TempDir;
 using vestra::testing::cli::json_lines;
+using vestra::testing::cli::timeless_documents;
 using vestra::testing::cli::report_in;
+using vestra::testing::cli::timeless_text;
 using vestra::testing::cli::ProgramRun;
 
 // A folder with the mining sample's catalogue and a solution text.
@@ -102,7 +104,7 @@ TEST(ReportCli, ARunOverSeveralFoldersKeepsTheirOrderOnAnyNumberOfThreads) {
   const ProgramRun four = with({"--json", "-j4"});
   EXPECT_EQ(one.status, 3) << "a solution that cannot be read";
   EXPECT_EQ(four.status, 3);
-  EXPECT_TRUE(one.out == four.out) << "the documents do not depend on the threads";
+  EXPECT_TRUE(timeless_documents(one.out) == timeless_documents(four.out)) << "the documents do not depend on the threads";
   const auto docs = json_lines(four.out);
   ASSERT_EQ(docs.size(), folders.size());
   for (std::size_t k = 0; k < folders.size(); ++k) {
@@ -143,8 +145,8 @@ TEST(ReportCli, OneSolutionGivesTheSameReportOnItsThreadsAsOnOne) {
       const ProgramRun threads = report_in(dir, {mode, "--json=-"});
       const ProgramRun one = report_in(dir, {mode, "--json=-", "-j", "1"});
       EXPECT_EQ(threads.status, one.status);
-      EXPECT_TRUE(threads.out == one.out) << "the JSON documents differ";
-      EXPECT_EQ(report_in(dir, {mode}).out, report_in(dir, {mode, "-j", "1"}).out);
+      EXPECT_TRUE(timeless_documents(threads.out) == timeless_documents(one.out)) << "the JSON documents differ";
+      EXPECT_EQ(timeless_text(report_in(dir, {mode}).out), timeless_text(report_in(dir, {mode, "-j", "1"}).out));
     }
   }
   const fs::path dir = root / "passes";
@@ -166,6 +168,40 @@ TEST(ReportCli, TheJsonFileBesideTheTextReport) {
   const ProgramRun unwritable = report_in(dir, {"--json=" + (root / "no" / "such" / "folder.jsonl").string()});
   EXPECT_EQ(unwritable.status, 3);
   EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// --explain CODE prints the code's entries of the reference --list-codes
+// prints, in any case, and nothing else; a code that names no message is a
+// usage error that shows it without its control characters.
+TEST(ReportCli, ExplainPrintsTheCodesEntriesOfTheReference) {
+  TempDir root;
+  const std::string reference = report_in(root.path(), {"--list-codes"}).out;
+  struct Case {
+    std::string code;
+    int entries;
+  };
+  for (const Case& c : {Case{"Error704", 1}, Case{"error704", 1}, Case{"ErrorA00", 3}, Case{"Error000", 1}}) {
+    SCOPED_TRACE(c.code);
+    const ProgramRun r = report_in(root.path(), {"--explain", c.code});
+    EXPECT_EQ(r.status, 0);
+    int headings = 0;
+    for (std::size_t at = r.out.find("### "); at != std::string::npos; at = r.out.find("### ", at + 4)) ++headings;
+    EXPECT_EQ(headings, c.entries);
+    for (std::size_t start = 0; start < r.out.size();) {
+      std::size_t end = r.out.find("\n\n### ", start);
+      if (end == std::string::npos) end = r.out.size();
+      EXPECT_NE(reference.find(r.out.substr(start, end - start)), std::string::npos) << "not the reference's entry";
+      start = end + 2;
+    }
+  }
+  const ProgramRun unknown = report_in(root.path(), {"--explain", "Error9\n99"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("Error9?99"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

@@ -65,4 +65,35 @@ inline std::vector<nlohmann::json> json_lines(const std::string& text) {
   return docs;
 }
 
+// The documents of a run without what differs from one run to the next: the
+// time it started and how long it took.
+inline std::vector<nlohmann::json> timeless_documents(const std::string& text) {
+  std::vector<nlohmann::json> docs = json_lines(text);
+  for (nlohmann::json& d : docs) {
+    if (!d.contains("provenance")) continue;
+    d["provenance"].erase("started_at");
+    d["provenance"].erase("elapsed_s");
+  }
+  return docs;
+}
+
+// A text report without the time of its run: the signature's last part,
+// "; started ...", goes.
+inline std::string timeless_text(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("vestra-report ", 0) == 0) {
+      if (const std::size_t at = line.rfind("; started "); at != std::string::npos) line.erase(at);
+    }
+    out += line;
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace vestra::testing::cli

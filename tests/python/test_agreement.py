@@ -108,7 +108,9 @@ def test_the_report_is_vestra_reports_document(name, mode, fixtures, samples, ca
     document = documents[(name, mode)]
     report = vestra.verify(str(folder / "Result.txt"), catalogues[base], mode)
 
-    assert report.to_dict() == document
+    # The module's document is vestra-report's but for the provenance of the
+    # run and the groups of its condensed outputs, which only vestra-report writes.
+    assert report.to_dict() == {k: v for k, v in document.items() if k not in ("provenance", "groups")}
     assert report_as_json(report) == {k: document[k] for k in report_as_json(report)}
 
 

@@ -144,3 +144,41 @@ def test_blank_lines_leave_every_ship_and_check_at_its_lines_of_the_file(samples
     whole = vestra.verify(solution, catalogues["fleet"])
     assert whole.to_dict() == vestra.verify(solution, catalogues["fleet"]).to_dict()
     assert checks(whole, False) == checks(vestra.verify(plain, catalogues["fleet"]), True)
+
+
+@pytest.mark.parametrize("mode", ["first", "all"])
+def test_vestra_report_ship_gives_verify_ships_document_for_every_ship_of_the_samples(mode, samples, catalogues,
+                                                                                     tmp_path):
+    """vestra-report --ship N and verify_ship are one implementation: the same
+    document but for the provenance and groups only vestra-report writes, for every ship of
+    every sample, the fleet broken at ship 2 too."""
+    import json
+    import subprocess
+    from conftest import REPORT
+
+    broken = tmp_path / "broken.txt"
+    broken.write_text(broken_fleet(samples))
+    cases = [(s.solution, name) for name, s in samples.items()] + [(broken, "fleet")]
+    for solution, base in cases:
+        ships = len(vestra.Solution.load(str(solution))._ship_lines())
+        assert ships >= 1
+        args = [REPORT, "--json", "--" + mode, "--catalogue", str(samples[base].catalogue), str(solution)]
+        for n in range(1, ships + 1):
+            args += ["--ship", str(n)]
+        r = subprocess.run(args, capture_output=True, text=True, timeout=300)
+        docs = [json.loads(line) for line in r.stdout.splitlines()]
+        assert len(docs) == ships, r.stderr
+        for n, doc in enumerate(docs, start=1):
+            alone = vestra.verify_ship(str(solution), catalogues[base], n, mode).to_dict()
+            assert {k: v for k, v in doc.items() if k not in ("provenance", "groups")} == alone, (solution, n)
+
+
+def test_vestra_report_ship_that_the_file_lacks(samples, tmp_path):
+    import subprocess
+    from conftest import REPORT
+
+    r = subprocess.run([REPORT, "--json", "--ship", "9", "--catalogue", str(samples["mining"].catalogue),
+                        str(samples["mining"].solution)], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 2
+    assert r.stdout == ""
+    assert "no ship 9 (the reader finds 1 ship)" in r.stderr

@@ -14,7 +14,7 @@ from test_agreement import fixture_texts
 
 from serve_support import Service, make_sample, sha256
 
-NAMES = ("solution", "catalogue")
+NAMES = ("solution", "catalogue", "provenance", "groups")  # the last two: only vestra-report writes them
 
 
 @pytest.fixture(scope="module")

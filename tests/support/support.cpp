@@ -304,6 +304,43 @@ RunResult core_run_in(const std::filesystem::path& dir) {
   return r;
 }
 
+#ifdef VESTRA_REPORT_EXE_FOR_E2E
+namespace {
+
+// sha256sum's digest of a regular file; empty for anything else.
+std::string sha256sum_of(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  const RunResult r = run_program_in("/usr/bin/sha256sum", file.parent_path(), {file.filename().string()});
+  if (r.status != 0 || r.out.size() < 64) return {};
+  return r.out.substr(0, 64);
+}
+
+// The provenance names the bytes judged: each file's digest is sha256sum's. A
+// digest may be missing only where the file is no regular file or the
+// solution was not read (status 3: its catalogue or itself unreadable).
+void expect_digests_agree(const std::filesystem::path& dir, const nlohmann::json& doc) {
+  ASSERT_TRUE(doc.contains("provenance")) << "the document names no provenance";
+  const nlohmann::json& p = doc["provenance"];
+  const std::string catalogue = sha256sum_of(dir / "VESTRA_Asteroids_Data.txt");
+  if (catalogue.empty()) {
+    EXPECT_TRUE(p["catalogue"]["sha256"].is_null());
+  } else {
+    EXPECT_EQ(p["catalogue"]["sha256"], catalogue) << "the catalogue's digest is not sha256sum's";
+  }
+  const std::string solution = sha256sum_of(dir / "Result.txt");
+  if (p["solution"]["sha256"].is_null()) {
+    EXPECT_TRUE(solution.empty() || doc["exit_status"] == 3) << "a solution read has no digest";
+  } else {
+    EXPECT_EQ(p["solution"]["sha256"], solution) << "the solution's digest is not sha256sum's";
+    std::error_code ec;
+    EXPECT_EQ(p["solution"]["bytes"], std::filesystem::file_size(dir / "Result.txt", ec));
+  }
+}
+
+}  // namespace
+#endif
+
 // Every run of the verifier is made three times: by vestra-verify, by the build
 // with its literal paths, from the same score file, and by the verification
 // core in-process; all must print the same lines, end with the same status and
@@ -333,6 +370,7 @@ RunResult run_verifier_in(const std::filesystem::path& dir, const std::vector<st
         EXPECT_EQ(doc["verdict"]["message"], message) << "vestra-report gives another verdict";
         EXPECT_EQ(doc["verdict"]["exit_status"], r.status) << "vestra-report gives another status";
         expect_margins_agree(doc, "--first");
+        expect_digests_agree(dir, doc);
         if (!core.score.empty() && doc["score"].is_object()) {
           std::vector<StoreDmStruct> entries;
           for (const auto& c : doc["score"]["collections"]) entries.push_back({c["asteroid"], c["mass_kg"]});

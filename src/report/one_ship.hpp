@@ -9,7 +9,7 @@
 
 #include "report/document.hpp"
 
-namespace vestra::python {
+namespace vestra::report {
 
 // The 0-based lines [first, end) of one ship, and the bytes [first_byte,
 // end_byte) of the text they take (without the line break after the last).
@@ -38,7 +38,13 @@ std::string one_ship_text(std::string_view text, const ShipLines& lines, int shi
 // line number moves by the ship's first line and every ship ID by ship - 1;
 // the verdict's line and message and the hints are made again, the hints from
 // the whole file's text.
-void renumber(report::Document& document, const ShipLines& lines, int ship,
-              const report::LoadedCatalogue& catalogue, std::string_view whole_text);
+void renumber(Document& document, const ShipLines& lines, int ship, const LoadedCatalogue& catalogue,
+              std::string_view whole_text);
 
-}  // namespace vestra::python
+// Ship ship (1-based) of the solution text verified on its own: the document
+// of one_ship_text, renumbered. vestra-report --ship and the Python module's
+// verify_ship both make it here.
+Document examine_ship(const LoadedCatalogue& catalogue, std::string_view text, const ShipLines& lines, int ship,
+                      const std::string& name, Mode mode, int threads = 1);
+
+}  // namespace vestra::report

@@ -1,4 +1,4 @@
-#include "one_ship.hpp"
+#include "report/one_ship.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
 
-namespace vestra::python {
+namespace vestra::report {
 
 namespace {
 
@@ -128,7 +128,7 @@ std::string one_ship_text(std::string_view text, const ShipLines& lines, int shi
   return out;
 }
 
-void renumber(report::Document& d, const ShipLines& lines, int ship, const report::LoadedCatalogue& catalogue,
+void renumber(Document& d, const ShipLines& lines, int ship, const LoadedCatalogue& catalogue,
               std::string_view whole_text) {
   const int offset = static_cast<int>(lines.first);
   const int shift = ship - 1;
@@ -150,13 +150,21 @@ void renumber(report::Document& d, const ShipLines& lines, int ship, const repor
     if (m.collect_line != 0) m.collect_line += offset;
   }
   if (const Finding* f = r.first()) {
-    d.verdict.line = report::printed_line(*f);
-    d.verdict.message = report::message_text(*f);
+    d.verdict.line = printed_line(*f);
+    d.verdict.message = message_text(*f);
   }
-  report::HintInputs inputs;
+  HintInputs inputs;
   inputs.solution_text = whole_text;
   inputs.sample_catalogue = catalogue.sample;
-  d.hints = report::find_hints(r, inputs);
+  d.hints = find_hints(r, inputs);
 }
 
-}  // namespace vestra::python
+Document examine_ship(const LoadedCatalogue& catalogue, std::string_view text, const ShipLines& lines, int ship,
+                      const std::string& name, Mode mode, int threads) {
+  const std::string alone = one_ship_text(text, lines, ship);
+  Document d = examine_text(catalogue, alone, name, mode, threads);
+  renumber(d, lines, ship, catalogue, text);
+  return d;
+}
+
+}  // namespace vestra::report
