@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "report/html_report.hpp"
 #include "report/json_report.hpp"
 #include "report/message_reference.hpp"
+#include "report/oem.hpp"
 #include "report/state_dump.hpp"
 #include "report/text_report.hpp"
 #include "report/trajectory_plot.hpp"
@@ -37,6 +39,7 @@ struct Output {
   std::string html;                         // --html
   std::string svg;                          // --plot
   std::vector<report::DumpFile> dump;       // --dump
+  std::vector<report::DumpFile> oem;        // --oem
   int status = report::kStatusValid;
   input::InputFailure unread = input::InputFailure::kNone;  // why the solution file was not read
 };
@@ -135,7 +138,7 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The files of --html, --plot and --dump, each in a temporary file first; a
+// The files of --html, --plot, --dump and --oem, each in a temporary file first; a
 // message on err for each that cannot be written, and false then. Nothing is
 // renamed into place unless every one was written whole.
 bool write_pictures(const Options& options, const Output& o, mode_t mode, std::ostream& err) {
@@ -153,15 +156,18 @@ bool write_pictures(const Options& options, const Output& o, mode_t mode, std::o
   };
   if (!options.html_file.empty()) write(options.html_file, o.html);
   if (!options.plot_file.empty()) write(options.plot_file, o.svg);
-  if (!options.dump_dir.empty()) {
+  const auto write_folder = [&](const std::string& dir, const std::vector<report::DumpFile>& in) {
+    if (dir.empty()) return;
     std::error_code ec;
-    std::filesystem::create_directories(options.dump_dir, ec);
-    for (const report::DumpFile& f : o.dump) write((std::filesystem::path(options.dump_dir) / f.name).string(), f.text);
-    if (o.dump.empty() && !std::filesystem::is_directory(options.dump_dir, ec)) {
-      err << "vestra-report: cannot write " << options.dump_dir << "\n";
+    std::filesystem::create_directories(dir, ec);
+    for (const report::DumpFile& f : in) write((std::filesystem::path(dir) / f.name).string(), f.text);
+    if (in.empty() && !std::filesystem::is_directory(dir, ec)) {
+      err << "vestra-report: cannot write " << dir << "\n";
       ok = false;
     }
-  }
+  };
+  write_folder(options.dump_dir, o.dump);
+  write_folder(options.oem_dir, o.oem);
   if (!ok) return false;
   for (const auto& f : files) {
     if (f->commit()) continue;
@@ -193,6 +199,7 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
   if (!options.html_file.empty()) outputs.emplace_back("--html", options.html_file);
   if (!options.plot_file.empty()) outputs.emplace_back("--plot", options.plot_file);
   if (!options.dump_dir.empty()) outputs.emplace_back("--dump", options.dump_dir);
+  if (!options.oem_dir.empty()) outputs.emplace_back("--oem", options.oem_dir);
   outputs.insert(outputs.end(), extra_outputs.begin(), extra_outputs.end());
   std::vector<std::pair<std::string, std::string>> inputs;  // what, path
   inputs.emplace_back("the catalogue", options.catalogue);
@@ -213,6 +220,13 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
     }
   }
   return {};
+}
+
+// The OEM files' CREATION_DATE: the clock's UTC time.
+report::OemOptions oem_options() {
+  report::OemOptions o;
+  if (const auto now = report::oem_creation_date(static_cast<std::int64_t>(std::time(nullptr)))) o.creation_date = *now;
+  return o;
 }
 
 // The documents of a run, made on a pool of threads and handed out in order.
@@ -275,7 +289,8 @@ class Pool {
     if (options_.json) out.json = report::json_document(d);
     const bool text = !options_.quiet && !(options_.json && options_.json_file == "-");
     if (text) out.text = files_.size() == 1 ? report::text_report(d) : report::summary_line(d) + "\n";
-    if (!options_.html_file.empty() || !options_.plot_file.empty() || !options_.dump_dir.empty()) {
+    if (!options_.html_file.empty() || !options_.plot_file.empty() || !options_.dump_dir.empty() ||
+        !options_.oem_dir.empty()) {
       const std::vector<trajectory::ArcPath> paths = trajectory::arc_paths(d.report.ships);
       report::PageOptions page;
       page.publish = options_.publish;
@@ -284,6 +299,7 @@ class Pool {
       if (!options_.html_file.empty()) out.html = report::html_report(d, paths, page);
       if (!options_.plot_file.empty()) out.svg = report::trajectory_plot(d, paths, plot);
       if (!options_.dump_dir.empty()) out.dump = report::state_dump(paths);
+      if (!options_.oem_dir.empty()) out.oem = report::oem_files(d.report.ships, paths, oem_options());
     }
     return out;
   }
@@ -365,14 +381,18 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
           out << o.json << '\n' << std::flush;
         }
       }
-      if (!o.dump.empty()) {
-        // The names of the CSV files are known only now.
+      if (!o.dump.empty() || !o.oem.empty()) {
+        // The names of the CSV and OEM files are known only now.
         std::vector<std::pair<std::string, std::string>> dumps;
         for (const report::DumpFile& f : o.dump) {
           dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
         }
+        for (const report::DumpFile& f : o.oem) {
+          dumps.emplace_back("--oem", (std::filesystem::path(options.oem_dir) / f.name).string());
+        }
         Options others = options;
         others.dump_dir.clear();
+        others.oem_dir.clear();
         if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
           err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
           return report::kStatusUsage;
