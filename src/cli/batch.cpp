@@ -214,6 +214,11 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
     const auto status = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) continue;
     for (std::size_t j = 0; j < k; ++j) {
+      // The CSV and the OEM files may share a folder: their names differ, and
+      // are compared once they are known.
+      if ((option == "--oem" && outputs[j].first == "--dump") || (option == "--dump" && outputs[j].first == "--oem")) {
+        continue;
+      }
       if (same_file(path, outputs[j].second)) {
         return option + " " + path + " and " + outputs[j].first + " " + outputs[j].second + " are one file";
       }
