@@ -59,8 +59,9 @@ def keyword(line: str):
 
 def read_oem(text: str) -> dict:
     """The header and the blocks of an OEM in keyword = value form; asserts its structure."""
+    assert text.endswith("\n") and text.isascii()
+    assert max(len(l) for l in text.split("\n")) <= 254, "a line longer than the format allows"
     lines = [l.strip() for l in text.split("\n")]
-    assert text.endswith("\n")
     lines = [l for l in lines if l]
     k = 0
     key, value = keyword(lines[k])
