@@ -110,6 +110,18 @@ std::string event_at(const ShipClass* ship, int line, bool second) {
   return "the event";
 }
 
+// The record the path was taken from: of its ship, with an arc that starts
+// on the path's line (IDs alone need not tell ships apart).
+const ShipClass* record_of(std::span<const ShipClass> ships, const trajectory::ArcPath& path) {
+  for (const ShipClass& s : ships) {
+    if (s.id != path.ship) continue;
+    for (const BurningArc& a : s.arcs) {
+      if (a.state_start.line + 1 == path.start_line) return &s;
+    }
+  }
+  return nullptr;
+}
+
 bool finite_state(const trajectory::PathPoint& p) {
   for (double x : {p.epoch, p.r[0], p.r[1], p.r[2], p.v[0], p.v[1], p.v[2]}) {
     if (!std::isfinite(x)) return false;
@@ -205,17 +217,13 @@ std::vector<DumpFile> oem_files(std::span<const ShipClass> ships, std::span<cons
   std::size_t k = 0;
   while (k < paths.size()) {
     const int id = paths[k].ship;
-    const ShipClass* ship = nullptr;
-    for (const ShipClass& s : ships) {
-      if (s.id == id) ship = &s;
-    }
     std::string blocks;
     std::size_t written = 0;
     std::size_t flights = 0;
     std::size_t without = 0;  // flights with no block
     trajectory::PathTotals totals;
     for (; k < paths.size() && paths[k].ship == id; ++k) {
-      const std::string block = data_block(ship, paths[k], written);
+      const std::string block = data_block(record_of(ships, paths[k]), paths[k], written);
       ++flights;
       if (block.empty()) ++without;
       blocks += block;

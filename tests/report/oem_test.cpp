@@ -165,10 +165,19 @@ TEST(OemFiles, TheBlocksNameTheEventsAtTheFlightsEnds) {
   visit.state_1.line = 20;
   visit.state_2.line = 21;
   ship.visits.push_back(visit);
+  for (int line : {1, 10}) {
+    BurningArc a;
+    a.state_start.line = line;
+    ship.arcs.push_back(a);
+  }
+  // Another record of the same ID, whose flights start elsewhere: its events are not these.
+  ShipClass other = ship;
+  other.flybys[0].body_id = -4;
+  for (BurningArc& a : other.arcs) a.state_start.line += 100;
   std::vector<trajectory::ArcPath> paths = {arc(4, 2, 10, {point(60000.0, 1.0)}),
                                             arc(4, 11, 21, {point(60010.0, 1.0)})};
   paths[1].integrated = false;
-  const std::vector<ShipClass> ships = {ship};
+  const std::vector<ShipClass> ships = {other, ship};
   const std::vector<DumpFile> files = oem_files(ships, paths, {"2027-01-02T03:04:05"});
   ASSERT_EQ(files.size(), 1u);
   const std::string& text = files[0].text;
