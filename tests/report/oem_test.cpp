@@ -150,6 +150,18 @@ TEST(OemFiles, AFlightWithNothingToWriteHasNoBlockAndAShipWithNothingNoFile) {
   EXPECT_EQ(blocks, 1u);
 }
 
+TEST(OemFiles, StatesThinnedForSizeAreCountedInTheBlockAndTheHeader) {
+  std::vector<trajectory::ArcPath> paths = {arc(5, 2, 9, {point(60000.0, 1.0), point(60001.0, 1.0)}),
+                                            arc(5, 10, 20, {point(60002.0, 1.0), point(60003.0, 1.0)})};
+  paths[0].states = 10;
+  const std::vector<DumpFile> files = oem_files({}, paths, {});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(data_lines(files[0].text).size(), 4u);
+  EXPECT_TRUE(has_line(files[0].text, "COMMENT 8 of its 10 states left out for size, those kept evenly spaced"));
+  EXPECT_TRUE(has_line(files[0].text, "COMMENT 8 of the 12 states of the integration left out for size"));
+  EXPECT_EQ(oem_files({}, std::span(paths).subspan(1), {})[0].text.find("left out"), std::string::npos);
+}
+
 TEST(OemFiles, TheBlocksNameTheEventsAtTheFlightsEnds) {
   ShipClass ship;
   ship.id = 4;
