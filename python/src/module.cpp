@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@
 #include "report/json_report.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
+#include "report/oem.hpp"
 #include "trajectory/paths.hpp"
 #include "vestra/version.hpp"
 
@@ -279,6 +281,28 @@ py::list ship_arcs(const DocumentHandle& h, int ship) {
   return out;
 }
 
+// The ship's OEM file, as vestra-report --oem writes it, dated now.
+std::string ship_oem(const DocumentHandle& h, int ship) {
+  const ShipClass& record = ship_record(h, ship);
+  std::vector<report::DumpFile> files;
+  {
+    py::gil_scoped_release unlocked;
+    const std::span<const ShipClass> one(&record, 1);
+    const std::vector<trajectory::ArcPath> paths = trajectory::arc_paths(one);
+    report::OemOptions options;
+    if (const auto now = report::oem_creation_date(static_cast<std::int64_t>(std::time(nullptr)))) {
+      options.creation_date = *now;
+    }
+    files = report::oem_files(one, paths, options);
+  }
+  if (files.empty()) {
+    throw py::value_error("ship " + std::to_string(ship) +
+                          " has no state that can be written to an OEM file (none finite, or none within the years "
+                          "0001 to 9999)");
+  }
+  return std::move(files.front().text);
+}
+
 }  // namespace
 
 }  // namespace vestra::python
@@ -321,7 +345,8 @@ PYBIND11_MODULE(_vestra, m) {
       .def("trajectory", &ship_trajectory, py::arg("ship"),
            "The re-integrated states of the ship's arcs, one row per step: epoch, x, y, z, vx, vy, vz, mass.")
       .def("arcs", &ship_arcs, py::arg("ship"),
-           "Per arc of the ship: (start line, end line, integrated, complete, states).");
+           "Per arc of the ship: (start line, end line, integrated, complete, states).")
+      .def("oem", &ship_oem, py::arg("ship"), "The ship's re-integrated states as an OEM file (KVN text).");
 
   m.def("_verify", &verify_text, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
         py::arg("threads"), "Verifies the text of a solution file against a loaded catalogue.");

@@ -947,6 +947,18 @@ class Report:
         """The ship's arcs, each with its re-integrated states (see :meth:`trajectory`)."""
         return tuple(Arc(*a) for a in self._doc.arcs(self._ship_id(ship)))
 
+    def to_oem(self, ship: Optional[int] = None) -> str:
+        """The ship's re-integrated path as an Orbit Ephemeris Message (OEM 2.0, keyword = value text).
+
+        The text of the file ``vestra-report --oem`` writes for the ship: the
+        rows of :meth:`trajectory` (mass aside), one data block per arc, epochs
+        as TDB calendar dates, heliocentric states in REF_FRAME ECLIPJ2000 (see
+        docs/scripting.md). ``ship`` may be left out when the report holds one
+        ship. Raises ValueError as :meth:`trajectory` does, and when the ship has
+        no state that can be written.
+        """
+        return self._doc.oem(self._ship_id(ship))
+
     def __repr__(self) -> str:
         v = self.verdict
         if self.valid:

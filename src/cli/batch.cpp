@@ -71,6 +71,7 @@ std::vector<Selected> selected_emitters(const Options& options) {
   if (!options.html_file.empty()) add("html", options.html_file);
   if (!options.plot_file.empty()) add("svg", options.plot_file);
   if (!options.dump_dir.empty()) add("csv", options.dump_dir);
+  if (!options.oem_dir.empty()) add("oem", options.oem_dir);
   return out;
 }
 
@@ -168,7 +169,7 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// The files of --html, --plot and --dump, each in a temporary file first; a
+// The files of --html, --plot, --dump and --oem, each in a temporary file first; a
 // message on err for each that cannot be written, and false then. Nothing is
 // renamed into place unless every one was written whole.
 bool write_pictures(const std::vector<Selected>& emitters, const Made& o, mode_t mode, std::ostream& err) {
@@ -228,6 +229,7 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
   if (!options.html_file.empty()) outputs.emplace_back("--html", options.html_file);
   if (!options.plot_file.empty()) outputs.emplace_back("--plot", options.plot_file);
   if (!options.dump_dir.empty()) outputs.emplace_back("--dump", options.dump_dir);
+  if (!options.oem_dir.empty()) outputs.emplace_back("--oem", options.oem_dir);
   outputs.insert(outputs.end(), extra_outputs.begin(), extra_outputs.end());
   std::vector<std::pair<std::string, std::string>> inputs;  // what, path
   inputs.emplace_back("the catalogue", options.catalogue);
@@ -242,6 +244,11 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
     const auto status = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) continue;
     for (std::size_t j = 0; j < k; ++j) {
+      // The CSV and the OEM files may share a folder: their names differ, and
+      // are compared once they are known.
+      if ((option == "--oem" && outputs[j].first == "--dump") || (option == "--dump" && outputs[j].first == "--oem")) {
+        continue;
+      }
       if (same_file(path, outputs[j].second)) {
         return option + " " + path + " and " + outputs[j].first + " " + outputs[j].second + " are one file";
       }
@@ -249,6 +256,8 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
   }
   return {};
 }
+
+// The OEM files' CREATION_DATE: the clock's UTC time.
 
 // The documents of a run, made on a pool of threads and handed out in order.
 class Pool {
@@ -518,15 +527,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
           const std::string text = emitters[e].emitter->next(std::move(m.pieces[e].text));
           if (!text.empty()) stream(emitters[e], text);
         }
+        // The names of the CSV and OEM files are known only now.
+        std::vector<std::pair<std::string, std::string>> dumps;
         for (std::size_t e = 0; e < emitters.size(); ++e) {
-          if (emitters[e].format->target != emit::Target::kFolder || m.pieces[e].files.empty()) continue;
-          // The names of the CSV files are known only now.
-          std::vector<std::pair<std::string, std::string>> dumps;
+          if (emitters[e].format->target != emit::Target::kFolder) continue;
+          const char* option = emitters[e].format->name == "oem" ? "--oem" : "--dump";
           for (const report::DumpFile& f : m.pieces[e].files) {
-            dumps.emplace_back("--dump", (std::filesystem::path(options.dump_dir) / f.name).string());
+            dumps.emplace_back(option, (std::filesystem::path(emitters[e].path) / f.name).string());
           }
+        }
+        if (!dumps.empty()) {
           Options others = options;
           others.dump_dir.clear();
+          others.oem_dir.clear();
           if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
             err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
             return report::kStatusUsage;

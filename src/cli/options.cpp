@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "  3  the catalogue or a solution file cannot be read, or an output file cannot be written\n"
     "\n"
     "The JSON document is described by docs/report.schema.json, the page, the plot and the CSV files by\n"
-    "docs/html-report.md; docs/ has the file format, every message, troubleshooting and scripting.\n";
+    "docs/html-report.md, the OEM files by docs/scripting.md; docs/ has the file format, every message,\n"
+    "troubleshooting and scripting.\n";
 
 }  // namespace
 
@@ -94,7 +95,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   std::vector<std::string> formats;
   app.add_option("--format", formats)->allow_extra_args(false);  // one name each time
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
-                                   app.add_option("--dump", o.dump_dir)};
+                                   app.add_option("--dump", o.dump_dir), app.add_option("--oem", o.oem_dir)};
   app.add_flag("--publish", o.publish);
   app.add_option("SOLUTION", o.solutions);
 
@@ -153,7 +154,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   for (const CLI::Option* opt : outputs) {
     if (opt->count() > 0 && opt->as<std::string>().empty()) {
       cmd.kind = Command::Kind::kUsageError;
-      cmd.text = opt->get_name() + " needs a " + (opt->get_name() == "--dump" ? "folder" : "file") + " name";
+      cmd.text = opt->get_name() + " needs a " + (opt->get_name() == "--dump" || opt->get_name() == "--oem" ? "folder" : "file") + " name";
       return cmd;
     }
   }
@@ -166,6 +167,11 @@ Command parse_command_line(int argc, const char* const* argv) {
   if (pictures && o.solutions.size() > 1) {
     cmd.kind = Command::Kind::kUsageError;
     cmd.text = "--html, --plot and --dump take one solution, not " + std::to_string(o.solutions.size());
+    return cmd;
+  }
+  if (!o.oem_dir.empty() && o.solutions.size() > 1) {
+    cmd.kind = Command::Kind::kUsageError;
+    cmd.text = "--oem takes one solution, not " + std::to_string(o.solutions.size());
     return cmd;
   }
   return cmd;

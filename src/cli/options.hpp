@@ -24,6 +24,7 @@ struct Options {
   std::string html_file;               // the HTML page of the solution; empty for none
   std::string plot_file;               // the trajectory plot as SVG; empty for none
   std::string dump_dir;                // the re-integrated states as CSV files; empty for none
+  std::string oem_dir;                 // the re-integrated states as OEM files; empty for none
   bool publish = false;                // the page and the plot name files by name alone
 };
 

@@ -14,6 +14,7 @@
 #include "report/markup.hpp"
 #include "report/message_reference.hpp"
 #include "report/message_text.hpp"
+#include "report/oem.hpp"
 #include "report/text_report.hpp"
 #include "report/trajectory_plot.hpp"
 #include "vestra/version.hpp"
@@ -113,6 +114,18 @@ class CsvEmitter final : public Emitter {
  public:
   bool needs_paths() const override { return true; }
   Piece render(const Item& item) const override { return {{}, report::state_dump(item.paths)}; }
+};
+
+// The states as Orbit Ephemeris Messages, created when the run started.
+class OemEmitter final : public Emitter {
+ public:
+  bool needs_paths() const override { return true; }
+  Piece render(const Item& item) const override {
+    report::OemOptions options;
+    const std::string& started = item.provenance.started_at;  // ...Z, UTC
+    if (!started.empty()) options.creation_date = started.substr(0, started.find('Z'));
+    return {{}, report::oem_files(item.document.report.ships, item.paths, options)};
+  }
 };
 
 // ---- summary: one small document per solution ----
@@ -511,6 +524,8 @@ constexpr Format kFormats[] = {
     {"html", "the page (--html FILE)", Target::kFile, make<HtmlEmitter>},
     {"svg", "the trajectory plot (--plot FILE)", Target::kFile, make<SvgEmitter>},
     {"csv", "the re-integrated states, one file per ship (--dump DIR)", Target::kFolder, make<CsvEmitter>},
+    {"oem", "the re-integrated states as Orbit Ephemeris Messages, one file per ship (--oem DIR)", Target::kFolder,
+     make<OemEmitter>},
 };
 
 }  // namespace

@@ -207,6 +207,10 @@ TEST(HostilePaths, AnOutputOntoAnInputOrAnotherOutputIsAUsageError) {
        "--html ./p.html and --json p.html are one file"},
       {"the dump folder on the solution", {"--dump", "Result.txt"},
        "--dump Result.txt is the solution Result.txt: an output never replaces an input"},
+      {"the OEM folder on the solution", {"--oem", "Result.txt"},
+       "--oem Result.txt is the solution Result.txt: an output never replaces an input"},
+      {"the OEM folder on the page", {"--html", "p.html", "--oem", "p.html"},
+       "--oem p.html and --html p.html are one file"},
   };
   const auto before = snapshot(root.path());
   for (const Case& c : cases) {
@@ -219,19 +223,23 @@ TEST(HostilePaths, AnOutputOntoAnInputOrAnotherOutputIsAUsageError) {
   }
 }
 
-// A CSV file of --dump has its name only once the solution is read: one that
-// is an input is refused then, before anything is written.
+// A CSV file of --dump or an OEM file of --oem has its name only once the
+// solution is read: one that is an input is refused then, before anything is
+// written.
 TEST(HostilePaths, ADumpFileOntoAnInputIsAUsageError) {
-  TempDir root;
-  const fs::path dir = submission(root, "s", rf::mining_sample().text);
-  fs::rename(dir / "Result.txt", dir / "ship-1.csv");
-  const auto before = snapshot(root.path());
-  const ProgramRun r = report_within(dir, {"-q", "--json=out.jsonl", "--html", "p.html", "--dump", ".", "ship-1.csv"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "vestra-report: --dump ./ship-1.csv is the solution ship-1.csv: an output never replaces an input\n"
-            "Try 'vestra-report --help'.\n");
-  EXPECT_EQ(snapshot(root.path()), before) << "nothing is written";
+  for (const std::string option : {"--dump", "--oem"}) {
+    SCOPED_TRACE(option);
+    TempDir root;
+    const fs::path dir = submission(root, "s", rf::mining_sample().text);
+    const std::string name = option == "--dump" ? "ship-1.csv" : "ship-1.oem";
+    fs::rename(dir / "Result.txt", dir / name);
+    const auto before = snapshot(root.path());
+    const ProgramRun r = report_within(dir, {"-q", "--json=out.jsonl", "--html", "p.html", option, ".", name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vestra-report: " + option + " ./" + name + " is the solution " + name +
+                         ": an output never replaces an input\nTry 'vestra-report --help'.\n");
+    EXPECT_EQ(snapshot(root.path()), before) << "nothing is written";
+  }
 }
 
 // Outputs are written beside their place and renamed into it: a run that

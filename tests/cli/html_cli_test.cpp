@@ -1,4 +1,4 @@
-// vestra-report --html, --plot and --dump seen from a shell: the three files
+// vestra-report --html, --plot, --dump and --oem seen from a shell: the files
 // beside the text report, one solution only, the status when one cannot be
 // written, and files of long flights whose outputs stay within the limits of
 // the paths. The page itself in a browser: check_html_page.py.
@@ -45,6 +45,13 @@ TEST(ReportCliPictures, ThePageThePlotAndTheStatesBesideTheTextReport) {
   EXPECT_GT(rf::split_lines(csv).size(), 200u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "states" / "ship"), fs::directory_iterator()), 1);
 
+  // The OEM files may go to the CSV files' folder.
+  const ProgramRun o = report_in(dir, {"-q", "--dump", "both", "--oem", "both"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(vestra::testing::read_file(dir / "both" / "ship-1.csv"), csv);
+  EXPECT_EQ(vestra::testing::read_file(dir / "both" / "ship-1.oem").rfind("CCSDS_OEM_VERS = 2.0\n", 0), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "both"), fs::directory_iterator()), 2);
+
   // An invalid solution still gets its page, and the status says it is invalid.
   const fs::path bad = folder(root, "bad", rf::mining_sample().text + "\n");
   const ProgramRun b = report_in(bad, {"-q", "--html", "page.html"});
@@ -65,6 +72,8 @@ TEST(ReportCliPictures, OneSolutionAndAFileNameEach) {
       {{"--dump", "d", "a", "b", "c"}, "--html, --plot and --dump take one solution, not 3"},
       {{"--plot", ""}, "--plot needs a file name"},
       {{"--dump", ""}, "--dump needs a folder name"},
+      {{"--oem", "d", "a", "b"}, "--oem takes one solution, not 2"},
+      {{"--oem", ""}, "--oem needs a folder name"},
       {{"--html"}, "--html: 1 required TEXT missing"},
       {{"--html="}, "--html: 1 required TEXT missing"},
   };
@@ -121,6 +130,7 @@ TEST(ReportCliPictures, AFileThatCannotBeWrittenEndsWithStatus3) {
       {{"-q", "--html", nowhere}, nowhere},
       {{"-q", "--plot", nowhere}, nowhere},
       {{"-q", "--dump", under_a_file}, (fs::path(under_a_file) / "ship-1.csv").string()},
+      {{"-q", "--oem", under_a_file}, (fs::path(under_a_file) / "ship-1.oem").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
