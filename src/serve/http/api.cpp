@@ -261,6 +261,15 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
     res.set_header("Cache-Control", "no-store");
   });
 
+  // A store that cannot be reached (a shared database restarting) answers
+  // every request but the health check with 503: nothing is judged, no
+  // caller refused, on what could not be read.
+  server.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/healthz" || st->available()) return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Retry-After", "1");
+    send_error(res, 503, "unavailable", "the service's store cannot be reached: try again shortly");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200, R"({"status":"ok"})");
   });
