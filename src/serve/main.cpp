@@ -269,12 +269,8 @@ int worker(const WorkerCommand& w) {
     std::cerr << "vestra-serve: worker needs --db LOCATION or --data DIR\n";
     return kStatusUsage;
   }
-  std::string error;
-  std::unique_ptr<Store> store = vestra::serve::open_store(wo.db, error);
-  if (!store) {
-    std::cerr << "vestra-serve: " << error << "\n";
-    return kStatusStore;
-  }
+  std::unique_ptr<Store> store = open_with_retry(wo.db, wo.retry_for_ms);
+  if (!store) return kStatusStore;
   store->set_lease(wo.lease);
   const sigset_t stop_signals = block_stop_signals();
   SupervisorOptions so{this_executable(), wo.db, w.workers, wo.lease.lease_ms, w.attempts,

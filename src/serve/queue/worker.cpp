@@ -87,22 +87,29 @@ class Renewal {
 
 }  // namespace
 
-int run_worker(const WorkerOptions& options) {
-  const std::string owner = worker_owner(::getpid());
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.retry_for_ms);
+std::unique_ptr<Store> open_with_retry(const std::string& location, Millis retry_for_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(retry_for_ms);
   std::string error;
-  std::unique_ptr<Store> store;
   for (int k = 0;; ++k) {
-    store = open_store(options.db, error);
-    if (store) break;
+    std::unique_ptr<Store> store = open_store(location, error);
+    if (store) return store;
+    std::string rest;
     const int pause = backoff_ms(k);
-    if (std::chrono::steady_clock::now() + std::chrono::milliseconds(pause) > give_up) {
+    if (backend_of(location, rest) != Backend::kPostgres ||
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(pause) > give_up) {
       std::cerr << "vestra-serve worker: " << error << "; giving up" << std::endl;
-      return 3;
+      return nullptr;
     }
     std::cerr << "vestra-serve worker: " << error << "; trying again in " << pause / 1000.0 << " s" << std::endl;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
+}
+
+int run_worker(const WorkerOptions& options) {
+  const std::string owner = worker_owner(::getpid());
+  std::unique_ptr<Store> store = open_with_retry(options.db, options.retry_for_ms);
+  if (!store) return 3;
+  std::string error;
   store->set_lease(options.lease);
   const std::optional<Catalogue> catalogue = store->catalogue();
   std::unique_ptr<Verifier> verifier = catalogue ? Verifier::load(catalogue->path, error) : nullptr;
@@ -133,12 +140,13 @@ int run_worker(const WorkerOptions& options) {
         if (!wait_for_work(*store, pause)) return 0;
         continue;
       }
-      if (failures > 0) std::cerr << "vestra-serve worker " << ::getpid() << ": the store is back" << std::endl;
-      failures = 0;
+    }
+    if (failures > 0) std::cerr << "vestra-serve worker " << ::getpid() << ": the store is back" << std::endl;
+    failures = 0;
+    if (!claim) {
       if (!wait_for_work(*store, 500)) return 0;
       continue;
     }
-    failures = 0;
     Renewal renewal(*store, owner, claim->submission);
     const std::optional<std::string> text = store->file(claim->submission);
     if (!text || auth::sha256_hex(*text) != claim->sha256) {
@@ -166,6 +174,7 @@ int run_worker(const WorkerOptions& options) {
     v.source_revision = revision;
     v.kernel = kernel;
     v.elapsed_seconds = elapsed;
+    v.worker = owner;
     // A store that cannot take the verdict now (a full disk, a restart) is
     // tried again while the claim is held; one that another worker took
     // meanwhile keeps that worker's verdict.

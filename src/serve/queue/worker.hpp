@@ -10,6 +10,7 @@
 // store that cannot be reached is tried again with a growing pause, logged,
 // for at most retry_for_ms before the worker gives up.
 
+#include <memory>
 #include <string>
 
 #include "serve/store/store.hpp"
@@ -21,6 +22,10 @@ struct WorkerOptions {
   LeaseOptions lease;
   Millis retry_for_ms = 300000;
 };
+
+// Opens the store, trying again after a growing pause (logged) for at most
+// retry_for_ms; nullptr once it gives up.
+std::unique_ptr<Store> open_with_retry(const std::string& location, Millis retry_for_ms);
 
 // The worker's loop; its exit status.
 int run_worker(const WorkerOptions& options);

@@ -86,6 +86,7 @@ CREATE TRIGGER verdicts_never_change BEFORE UPDATE OR DELETE ON verdicts
 )sql",
     R"sql(
 ALTER TABLE queue ADD COLUMN lease_expires BIGINT;
+ALTER TABLE verdicts ADD COLUMN worker TEXT NOT NULL DEFAULT '';
 )sql",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion);
@@ -661,13 +662,14 @@ bool PgStore::write_verdict(const Verdict& v, const std::string& json, const std
   Result ins = run(db_,
                    "INSERT INTO verdicts (submission_id, created_at, valid, code, line, message, exit_status, mass_kg, "
                    "ships, asteroids, solution_sha256, catalogue_sha256, vestra_version, source_revision, kernel, "
-                   "elapsed_seconds) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16) "
+                   "elapsed_seconds, worker) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+                   "$17) "
                    "ON CONFLICT DO NOTHING RETURNING id",
                    {p(v.submission), p(v.created), p(v.valid ? 1 : 0), p(clean_text(v.code)),
                     v.line ? p(static_cast<std::int64_t>(*v.line)) : null_param(), p(clean_text(v.message)),
                     p(v.exit_status), p(v.mass_kg), p(v.ships), p(v.asteroids), p(v.solution_sha256),
                     p(v.catalogue_sha256), p(clean_text(v.vestra_version)), p(clean_text(v.source_revision)),
-                    p(clean_text(v.kernel)), p(v.elapsed_seconds)});
+                    p(clean_text(v.kernel)), p(v.elapsed_seconds), p(clean_text(v.worker))});
   if (!ins.ok()) return false;
   if (ins.rows() == 1 && !run(db_, "INSERT INTO documents (verdict_id, json, html) VALUES ($1, $2, $3)",
                               {p(ins.integer(0, 0)), p(clean_text(json)), p(clean_text(html))})

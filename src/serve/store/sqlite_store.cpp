@@ -82,6 +82,7 @@ CREATE TRIGGER verdicts_never_go BEFORE DELETE ON verdicts
     // Leases: a claim expires unless its owner renews it.
     R"sql(
 ALTER TABLE queue ADD COLUMN lease_expires INTEGER;
+ALTER TABLE verdicts ADD COLUMN worker TEXT NOT NULL DEFAULT '';
 )sql",
 };
 constexpr int kMigrationCount = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
@@ -685,7 +686,7 @@ bool SqliteStore::write_verdict(const Verdict& v, const std::string& json, const
   Statement ins(db_,
                 "INSERT INTO verdicts (submission_id, created_at, valid, code, line, message, exit_status, mass_kg, "
                 "ships, asteroids, solution_sha256, catalogue_sha256, vestra_version, source_revision, kernel, "
-                "elapsed_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "elapsed_seconds, worker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT DO NOTHING RETURNING id");
   ins.bind(1, v.submission).bind(2, v.created).bind(3, std::int64_t{v.valid ? 1 : 0}).bind(4, v.code);
   if (v.line) {
@@ -695,7 +696,7 @@ bool SqliteStore::write_verdict(const Verdict& v, const std::string& json, const
   }
   ins.bind(6, v.message).bind(7, std::int64_t{v.exit_status}).bind(8, v.mass_kg).bind(9, std::int64_t{v.ships});
   ins.bind(10, std::int64_t{v.asteroids}).bind(11, v.solution_sha256).bind(12, v.catalogue_sha256);
-  ins.bind(13, v.vestra_version).bind(14, v.source_revision).bind(15, v.kernel).bind(16, v.elapsed_seconds);
+  ins.bind(13, v.vestra_version).bind(14, v.source_revision).bind(15, v.kernel).bind(16, v.elapsed_seconds).bind(17, v.worker);
   if (ins.step() == SQLITE_ROW) {
     const std::int64_t id = ins.integer(0);
     ins.step();

@@ -52,6 +52,7 @@ struct Verdict {
   std::string source_revision;
   std::string kernel;
   double elapsed_seconds = 0.0;
+  std::string worker;  // the claim's owner that verified it (empty: a rejudge)
 };
 
 struct Submission {
