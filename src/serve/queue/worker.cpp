@@ -149,6 +149,14 @@ int run_worker(const WorkerOptions& options) {
     }
     Renewal renewal(*store, owner, claim->submission);
     const std::optional<std::string> text = store->file(claim->submission);
+    if (!text && !store->available()) {
+      // Not the file's fault: the claim is left to expire, or to this worker
+      // once the store is back.
+      std::cerr << "vestra-serve worker " << ::getpid() << ": the store cannot be reached; trying again in 1 s"
+                << std::endl;
+      if (!wait_for_work(*store, 1000)) return 0;
+      continue;
+    }
     if (!text || auth::sha256_hex(*text) != claim->sha256) {
       store->release(owner, "the stored file cannot be read back as it was received", 1);
       continue;
@@ -186,6 +194,8 @@ int run_worker(const WorkerOptions& options) {
                   << ": the claim's lease was lost (another worker took it); this result is discarded" << std::endl;
         break;
       }
+      std::cerr << "vestra-serve worker " << ::getpid() << ": the store cannot take the verdict of submission "
+                << v.submission << " now; trying again in 1 s" << std::endl;
       if (!wait_for_work(*store, 1000)) return 0;
     }
   }

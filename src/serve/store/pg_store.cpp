@@ -275,13 +275,14 @@ Verdict verdict_of(const Result& s, int r, int c) {
   v.source_revision = s.text(r, c + 14);
   v.kernel = s.text(r, c + 15);
   v.elapsed_seconds = s.real(r, c + 16);
+  v.worker = s.text(r, c + 17);
   return v;
 }
 
 #define VESTRA_VERDICT_COLUMNS                                                                                    \
   "v.id, v.submission_id, v.created_at, v.valid, v.code, v.line, v.message, v.exit_status, v.mass_kg, v.ships, " \
   "v.asteroids, v.solution_sha256, v.catalogue_sha256, v.vestra_version, v.source_revision, v.kernel, "          \
-  "v.elapsed_seconds"
+  "v.elapsed_seconds, v.worker"
 
 // A submission with its team's name and its current verdict (the newest row).
 #define VESTRA_SUBMISSION_QUERY                                                                                    \
