@@ -10,6 +10,7 @@ from __future__ import annotations
 import concurrent.futures
 import os
 import pathlib
+import random
 import re
 import signal
 import subprocess
@@ -19,10 +20,10 @@ from typing import List
 
 import pytest
 
-from conftest import SAMPLE_ARGS, Sample, run_verifier
-from test_agreement import fixture_texts
+from serve_support import (BACKEND, CATALOGUE_NAME, SERVE, SERVE_FAULTS, Service, free_port, make_sample, postgres,
+                           sha256)
 
-from serve_support import BACKEND, SERVE, SERVE_FAULTS, Service, free_port, make_sample, postgres, sha256
+VERIFY = os.environ.get("VESTRA_VERIFY", str(pathlib.Path(SERVE).parent / "vestra-verify"))
 
 pytestmark = pytest.mark.skipif(BACKEND != "postgresql", reason="workers on other hosts share a PostgreSQL store")
 
@@ -80,35 +81,56 @@ def wait_for(what, timeout: float = 30):
 
 
 @pytest.fixture(scope="module")
-def samples(tmp_path_factory):
-    out = {}
-    for base, args in SAMPLE_ARGS.items():
-        d = make_sample(tmp_path_factory.mktemp(base), args)
-        out[base] = Sample(d, (d / "Result.txt").read_text())
+def sample(tmp_path_factory) -> pathlib.Path:
+    return make_sample(tmp_path_factory.mktemp("mining"), ["--scenario", "mining", "--seed", "3"])
+
+
+@pytest.fixture(scope="module")
+def catalogue(sample) -> pathlib.Path:
+    return sample / CATALOGUE_NAME
+
+
+@pytest.fixture(scope="module")
+def solution(sample) -> bytes:
+    return (sample / "Result.txt").read_bytes()
+
+
+def mixed_texts(solution: bytes, count: int) -> List[bytes]:
+    """Distinct files, one in three the valid solution with trailing blanks, the others a seeded edit of
+    one character: a number made wrong, a field broken, or a line cut short."""
+    rng = random.Random(11)
+    lines = solution.split(b"\n")
+    out = []
+    for k in range(count):
+        if k % 3 == 0:
+            out.append(solution + b" " * (k + 1))
+            continue
+        edited = list(lines)
+        n = rng.randrange(len(edited))
+        while not edited[n].strip():
+            n = rng.randrange(len(edited))
+        at = rng.randrange(len(edited[n]))
+        edited[n] = edited[n][:at] + rng.choice([b"x", b"9", b"-", b"", b" 1"]) + edited[n][at + 1:]
+        out.append(b"\n".join(edited) + b" " * (k + 1))
     return out
 
 
-@pytest.fixture(scope="module")
-def catalogue(samples) -> pathlib.Path:
-    return samples["mining"].catalogue
+def verify(folder: pathlib.Path, catalogue: pathlib.Path) -> subprocess.CompletedProcess:
+    (folder / CATALOGUE_NAME).symlink_to(catalogue)
+    return subprocess.run([VERIFY], cwd=folder, capture_output=True, text=True, timeout=120)
 
 
-@pytest.fixture(scope="module")
-def solution(samples) -> bytes:
-    return samples["mining"].text.encode()
-
-
-def test_three_workers_verify_two_hundred_submissions_once_each_and_right(samples, catalogue, tmp_path):
-    texts = [samples["mining"].text] + [t for base, t in fixture_texts(samples).values() if base == "mining"]
+def test_three_workers_verify_two_hundred_submissions_once_each_and_right(solution, catalogue, tmp_path):
     files = []
-    for k in range(200):
+    for k, text in enumerate(mixed_texts(solution, 200)):
         d = tmp_path / f"s{k}"
         d.mkdir()
-        (d / "Result.txt").write_bytes((texts[k % len(texts)] + "\n" * (k // len(texts))).encode())
+        (d / "Result.txt").write_bytes(text)
         files.append(d)
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        expected = list(pool.map(lambda d: run_verifier(d, catalogue), files))
-    assert {e.status == 0 for e in expected} == {True, False}, "valid and invalid files both"
+        expected = list(pool.map(lambda d: verify(d, catalogue), files))
+    valid = sum(e.returncode == 0 for e in expected)
+    assert 60 <= valid < 200, f"{valid} valid: valid and invalid files both"
 
     teams = ["a", "b", "c", "d"]
     with Service(tmp_path / "serve", catalogue, teams) as s:
@@ -127,8 +149,8 @@ def test_three_workers_verify_two_hundred_submissions_once_each_and_right(sample
                 h.stop()
         for doc, e in zip(done, expected):
             assert doc["status"] == "done"
-            assert doc["verdict"]["message"] + "\n" == e.out
-            assert doc["verdict"]["exit_status"] == e.status
+            assert doc["verdict"]["message"] + "\n" == e.stdout
+            assert doc["verdict"]["exit_status"] == e.returncode
         db = s.database()
         assert db.execute("SELECT count(*), count(DISTINCT submission_id) FROM verdicts").fetchone() == (200, 200)
         assert db.execute("SELECT min(attempts), max(attempts) FROM submissions").fetchone() == (1, 1)
