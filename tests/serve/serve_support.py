@@ -26,6 +26,7 @@ import shutil
 import socket
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import time
 from typing import Dict, List, Optional, Tuple
@@ -38,6 +39,11 @@ SAMPLE = os.environ.get("VESTRA_SAMPLE", str(BINARY_DIR / "vestra-sample"))
 CATALOGUE_NAME = "VESTRA_Asteroids_Data.txt"
 BACKEND = os.environ.get("VESTRA_SERVE_BACKEND", "sqlite")
 PG_BIN = pathlib.Path(os.environ.get("VESTRA_PG_BIN", "/usr/lib/postgresql/15/bin"))
+
+
+# PostgreSQL's programs run without the sanitizers' run-time libraries that an
+# instrumented build's tests preload for the Python module.
+PG_ENV = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
 
 
 def free_port() -> int:
@@ -66,7 +72,7 @@ class Postgres:
         self.start()
 
     def _run(self, *args, check=True) -> subprocess.CompletedProcess:
-        r = subprocess.run([*self.as_user, *map(str, args)], capture_output=True, text=True, timeout=120)
+        r = subprocess.run([*self.as_user, *map(str, args)], capture_output=True, text=True, timeout=120, env=PG_ENV)
         if check:
             assert r.returncode == 0, r.stdout + r.stderr
         return r
@@ -88,7 +94,7 @@ class Postgres:
     def psql(self, database: str, sql: str) -> List[List[str]]:
         r = subprocess.run([str(PG_BIN / "psql"), "-X", "-q", "-At", "-F", "\t", "-v", "ON_ERROR_STOP=1",
                             "-h", "127.0.0.1", "-p", str(self.port), "-U", "postgres", "-d", database, "-c", sql],
-                           capture_output=True, text=True, timeout=60)
+                           capture_output=True, text=True, timeout=60, env=PG_ENV)
         assert r.returncode == 0, r.stderr
         return [line.split("\t") for line in r.stdout.splitlines()]
 
@@ -106,6 +112,9 @@ def postgres() -> Postgres:
     if _postgres is None:
         _postgres = Postgres()
         atexit.register(_postgres.close)
+        # A test process ended by SIGTERM (ctest's timeout) stops its server too.
+        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+            signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     return _postgres
 
 
