@@ -13,6 +13,7 @@ port of 127.0.0.1, stopped at exit) and a database of its own for each service.
 
 from __future__ import annotations
 
+import atexit
 import dataclasses
 import hashlib
 import http.client
@@ -21,7 +22,6 @@ import os
 import pathlib
 import re
 import signal
-import atexit
 import shutil
 import socket
 import sqlite3

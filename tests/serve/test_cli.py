@@ -10,10 +10,11 @@ import json
 import pathlib
 import sqlite3
 import stat
+import subprocess
 
 import pytest
 
-from serve_support import BACKEND, Service, make_sample
+from serve_support import BACKEND, SERVE, Service, make_sample
 
 
 @pytest.fixture(scope="module")
@@ -89,3 +90,20 @@ def test_the_csv_export_does_not_turn_a_team_name_into_a_formula(samples, tmp_pa
         s.admin_client().wait_done(s.client("=HYPERLINK(\"x\")").upload(b"x\n").json()["id"])
     row = next(csv.DictReader(io.StringIO(s.cli("export", *s.where, "--format", "csv").stdout)))
     assert row["team"] == "'=HYPERLINK(\"x\")"
+
+
+@pytest.mark.parametrize("args, status, message", [
+    (["--db", "/srv/vestra"], 3, "--db is sqlite:DIR or a postgresql:// URL"),
+    (["--db", "sqlite:"], 3, "--db is sqlite:DIR or a postgresql:// URL"),
+    (["--data", "/srv/a", "--db", "sqlite:/srv/b"], 2, "excludes"),
+    ([], 2, "the store is named by --data DIR or --db LOCATION"),
+])
+def test_the_store_is_named_once_and_in_a_known_form(args, status, message):
+    r = subprocess.run([SERVE, "team", "list", *args], capture_output=True, text=True, timeout=60)
+    assert r.returncode == status and message in r.stderr, r.stderr
+
+
+def test_a_store_named_by_its_sqlite_location_is_the_data_folder(samples, tmp_path):
+    s = Service(tmp_path, samples["mining"] / "VESTRA_Asteroids_Data.txt", ["alpha"])
+    location = ["--db", s.url] if BACKEND == "postgresql" else ["--db", f"sqlite:{s.data}"]
+    assert s.cli("team", "list", *location).stdout.startswith("alpha\tenabled\t")
