@@ -68,6 +68,7 @@ class Postgres:
         self.log = self.dir / "log"
         self.port = free_port()
         self.databases = 0
+        self.psql_path = PG_BIN / "psql"
         self._run(PG_BIN / "initdb", "-D", self.data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--no-sync")
         self.start()
 

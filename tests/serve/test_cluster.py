@@ -20,8 +20,8 @@ from typing import List
 
 import pytest
 
-from serve_support import (BACKEND, CATALOGUE_NAME, SERVE, SERVE_FAULTS, Service, free_port, make_sample, postgres,
-                           sha256)
+from serve_support import (BACKEND, CATALOGUE_NAME, PG_ENV, SERVE, SERVE_FAULTS, Service, free_port, make_sample,
+                           postgres, sha256)
 
 VERIFY = os.environ.get("VESTRA_VERIFY", str(pathlib.Path(SERVE).parent / "vestra-verify"))
 
@@ -262,3 +262,17 @@ def test_a_worker_that_cannot_reach_the_database_backs_off_then_gives_up(tmp_pat
     assert pauses[:3] == [0.25, 0.5, 1.0] and r.stderr.rstrip().endswith("giving up")
     assert time.monotonic() - t0 < 10
     assert "nowhere" not in r.stderr or "password" not in r.stderr
+
+
+def test_an_upload_is_announced_to_listening_workers(catalogue, solution, tmp_path):
+    with Service(tmp_path, catalogue, ["a"]) as s:
+        s.start("--workers", "0")
+        server = postgres()
+        listener = subprocess.Popen([str(server.psql_path), "-X", "-h", "127.0.0.1", "-p", str(server.port), "-U",
+                                     "postgres", "-d", s.url.rsplit("/", 1)[1], "-c", "LISTEN vestra_queue",
+                                     "-c", "SELECT pg_sleep(2)", "-c", "SELECT 1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=PG_ENV)
+        time.sleep(0.5)
+        assert s.client("a").upload(solution).status == 202
+        out, _ = listener.communicate(timeout=30)
+        assert 'Asynchronous notification "vestra_queue" received' in out, out
