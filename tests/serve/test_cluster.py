@@ -28,6 +28,14 @@ VERIFY = os.environ.get("VESTRA_VERIFY", str(pathlib.Path(SERVE).parent / "vestr
 pytestmark = pytest.mark.skipif(BACKEND != "postgresql", reason="workers on other hosts share a PostgreSQL store")
 
 LEASE = "1"  # seconds: short, so that the faults' tests wait little
+STARTED: List["Workers"] = []
+
+
+@pytest.fixture(autouse=True)
+def no_worker_outlives_its_test():
+    yield
+    while STARTED:
+        STARTED.pop().stop()
 
 
 class Workers:
@@ -38,6 +46,7 @@ class Workers:
         self.process = subprocess.Popen([exe, "worker", *service.where, "--lease", LEASE, *args],
                                         stdout=subprocess.PIPE, stderr=open(log, "ab"), text=True,
                                         start_new_session=True)
+        STARTED.append(self)
         line = self.process.stdout.readline()
         assert "workers verifying" in line, f"{line!r} {log.read_text()}"
 
@@ -57,6 +66,8 @@ class Workers:
         self.process.wait(timeout=30)
 
     def stop(self) -> None:
+        if self.process.stdout.closed:
+            return
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -206,49 +217,49 @@ def test_a_database_restart_answers_503_meanwhile_and_loses_nothing_acknowledged
     with Service(tmp_path, catalogue, ["a", "b"]) as s:
         s.start("--workers", "0", "--quota", "none")
         host = Workers(s, tmp_path / "worker.log")
-        acknowledged = {}
-        statuses = []
-        stop = threading.Event()
-
-        def upload(team: str) -> None:
-            for k in range(400):
-                if stop.is_set():
-                    return
-                data = solution + f"\n{team}{k}".encode()
-                try:
-                    r = s.client(team).upload(data, timeout=10)
-                except OSError:
-                    statuses.append("refused")
-                    continue
-                statuses.append(r.status)
-                if r.status == 202:
-                    acknowledged[r.json()["id"]] = sha256(data)
-                time.sleep(0.01)
-
-        threads = [threading.Thread(target=upload, args=(t,)) for t in ("a", "b")]
-        for t in threads:
-            t.start()
         try:
-            wait_for(lambda: len(acknowledged) >= 10)
-            postgres().stop("fast")
-            time.sleep(1.5)
-            during = list(statuses[-5:])
-            postgres().start()
-            wait_for(lambda: statuses[-3:] == [202, 202, 202])
-        finally:
-            stop.set()
+            acknowledged = {}
+            statuses = []
+            stop = threading.Event()
+
+            def upload(team: str) -> None:
+                for k in range(400):
+                    if stop.is_set():
+                        return
+                    data = solution + f"\n{team}{k}".encode()
+                    try:
+                        r = s.client(team).upload(data, timeout=10)
+                    except OSError:
+                        statuses.append("refused")
+                        continue
+                    statuses.append(r.status)
+                    if r.status == 202:
+                        acknowledged[r.json()["id"]] = sha256(data)
+                    time.sleep(0.01)
+
+            threads = [threading.Thread(target=upload, args=(t,)) for t in ("a", "b")]
             for t in threads:
-                t.join()
-        assert 503 in statuses and set(during) == {503}, during
-        assert set(statuses) <= {202, 503}
-        try:
+                t.start()
+            try:
+                wait_for(lambda: len(acknowledged) >= 10)
+                postgres().stop("fast")
+                time.sleep(1.5)
+                during = list(statuses[-5:])
+                postgres().start()
+                wait_for(lambda: statuses[-3:] == [202, 202, 202])
+            finally:
+                stop.set()
+                for t in threads:
+                    t.join()
+            assert 503 in statuses and set(during) == {503}, during
+            assert set(statuses) <= {202, 503}
             for sid in acknowledged:
                 doc = s.admin_client().wait_done(sid, timeout=60)
                 assert doc["status"] == "done" and doc["sha256"] == acknowledged[sid]
+            stored = dict(s.database().execute("SELECT submission_id, encode(sha256(bytes), 'hex') FROM files").fetchall())
+            assert {k: stored[k] for k in acknowledged} == acknowledged
         finally:
             host.stop()
-        stored = dict(s.database().execute("SELECT submission_id, encode(sha256(bytes), 'hex') FROM files").fetchall())
-        assert {k: stored[k] for k in acknowledged} == acknowledged
         log = host.log.read_text()
         assert "; trying again in" in log, "the worker logs what it waits for"
 
