@@ -44,7 +44,7 @@ def main() -> int:
     os.environ.setdefault("VESTRA_SERVE", str(build / "vestra-serve"))
     os.environ.setdefault("VESTRA_SAMPLE", str(build / "vestra-sample"))
     from serve_support import Service, make_sample  # noqa: E402 (after the paths are set)
-    from test_faults import processes_of  # noqa: E402
+    from serve_support import processes_of  # noqa: E402
 
     with tempfile.TemporaryDirectory(prefix="vestra-serve-bench-") as tmp:
         root = pathlib.Path(tmp)
@@ -88,7 +88,7 @@ def main() -> int:
                     wrong += 1
             t_done = time.perf_counter()
             server_peak = peak_kib(s.process.pid)
-            worker_peaks = [peak_kib(p) for p in processes_of(s.data) if p != s.process.pid]
+            worker_peaks = [peak_kib(p) for p in processes_of(s.marker) if p != s.process.pid]
         n = len(ids)
         lat = sorted(latencies)
         p = lambda q: lat[min(len(lat) - 1, int(q * len(lat)))] * 1000  # noqa: E731

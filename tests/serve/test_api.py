@@ -124,11 +124,11 @@ def test_a_form_upload_is_stored_under_its_id_alone(service, solution):
 def test_a_disabled_team_is_refused(service, solution):
     token = service.add_team("delta")
     assert Client(service.port, token).upload(solution + b"\n" * 5).status == 202
-    service.cli("team", "disable", "delta", "--data", str(service.data))
+    service.cli("team", "disable", "delta", *service.where)
     r = Client(service.port, token).upload(solution + b"\n" * 6)
     assert r.status == 403 and r.json()["error"] == "team_disabled"
     assert Client(service.port, token).get("/api/v1/submissions").status == 403
-    listed = service.cli("team", "list", "--data", str(service.data)).stdout
+    listed = service.cli("team", "list", *service.where).stdout
     assert "delta\tdisabled" in listed and "alpha\tenabled" in listed
 
 

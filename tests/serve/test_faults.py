@@ -15,7 +15,7 @@ import time
 
 import pytest
 
-from serve_support import SERVE_FAULTS, Client, Service, make_sample, sha256
+from serve_support import BACKEND, SERVE_FAULTS, Client, Service, make_sample, processes_of, sha256
 
 
 @pytest.fixture(scope="module")
@@ -28,17 +28,6 @@ def solution(sample) -> bytes:
     return (sample / "Result.txt").read_bytes()
 
 
-def processes_of(data: pathlib.Path):
-    """The pids of processes whose command line names the data folder."""
-    out = []
-    for p in pathlib.Path("/proc").iterdir():
-        if p.name.isdigit():
-            try:
-                if str(data).encode() in (p / "cmdline").read_bytes():
-                    out.append(int(p.name))
-            except OSError:
-                pass
-    return out
 
 
 @pytest.mark.parametrize("fault, args, reason", [
@@ -62,6 +51,7 @@ def test_a_submission_that_breaks_its_worker_ends_as_error(sample, solution, tmp
         assert s.client("good").wait_done(late)["status"] == "done"
 
 
+@pytest.mark.skipif(BACKEND != "sqlite", reason="the embedded store's own files")
 def test_a_server_killed_mid_run_keeps_every_accepted_upload(sample, solution, tmp_path):
     s = Service(tmp_path, sample / "VESTRA_Asteroids_Data.txt", ["a", "b", "c", "d"])
     s.start("--workers", "3", "--quota", "none")
@@ -96,9 +86,9 @@ def test_a_server_killed_mid_run_keeps_every_accepted_upload(sample, solution, t
     s.process = None
     # The workers go with the server.
     deadline = time.monotonic() + 5
-    while processes_of(s.data) and time.monotonic() < deadline:
+    while processes_of(s.marker) and time.monotonic() < deadline:
         time.sleep(0.05)
-    assert processes_of(s.data) == []
+    assert processes_of(s.marker) == []
 
     with s:
         s.start("--workers", "3", "--quota", "none")
@@ -119,6 +109,7 @@ def test_a_server_killed_mid_run_keeps_every_accepted_upload(sample, solution, t
     assert all(n == 1 for _, n in verdicts) and len(verdicts) == len(listed)
 
 
+@pytest.mark.skipif(BACKEND != "sqlite", reason="the embedded store's own files")
 def test_a_full_disk_stores_nothing_and_the_service_recovers(sample, solution, tmp_path):
     mount = tmp_path / "small"
     mount.mkdir()
@@ -164,4 +155,4 @@ def test_a_stopped_service_hands_back_what_it_verifies(sample, solution, tmp_pat
         assert time.monotonic() - t0 < 5
     rows = dict(s.database().execute("SELECT id, status FROM submissions").fetchall())
     assert rows == {done: "done", stuck: "queued"}
-    assert processes_of(s.data) == []
+    assert processes_of(s.marker) == []

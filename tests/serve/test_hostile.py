@@ -13,7 +13,7 @@ import signal
 import pytest
 
 from serve_support import Client, Service, make_sample
-from test_faults import processes_of
+from serve_support import processes_of
 
 RNG = random.Random(7)
 HOSTILE = {
@@ -35,7 +35,7 @@ def test_every_hostile_file_gets_a_verdict_and_others_are_served(sample, tmp_pat
         s.start("--workers", "1", "--quota", "none")
         hostile = s.client("hostile")
         # The worker held still while everything arrives, so that the order of the queue alone decides.
-        workers = [p for p in processes_of(s.data) if p != s.process.pid]
+        workers = [p for p in processes_of(s.marker) if p != s.process.pid]
         for p in workers:
             os.kill(p, signal.SIGSTOP)
         ids = {}

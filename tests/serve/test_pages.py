@@ -18,7 +18,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 from serve_support import Service, make_sample
-from test_faults import processes_of
+from serve_support import processes_of
 
 HOSTILE_TEAM = "<b>bold</b> & <script>window.pwned='team'</script>"
 HOSTILE_TEXT = (b"<script>window.pwned='file'</script>\n<img src=x onerror=\"window.pwned='img'\">\n"
@@ -68,7 +68,7 @@ def test_a_team_uploads_through_the_form_and_sees_its_verdict_and_rank(sample, t
         wait_for(browser, lambda d: d.current_url == base + "/team")
 
         # The workers held still, the upload waits in the queue.
-        workers = [p for p in processes_of(s.data) if p != s.process.pid]
+        workers = [p for p in processes_of(s.marker) if p != s.process.pid]
         for p in workers:
             os.kill(p, signal.SIGSTOP)
         try:

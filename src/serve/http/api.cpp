@@ -99,6 +99,7 @@ struct Caller {
   std::optional<Team> team;
   bool refused = false;  // a token was given and is not valid
   bool disabled = false;
+  bool unreachable = false;  // the token could not be looked up: the store went away
 };
 
 std::string cookie_token(const httplib::Request& req) {
@@ -125,7 +126,15 @@ Caller caller_of(Store& store, const std::string& token) {
   }
   c.team = store.team_by_token(token);
   if (!c.team) {
-    c.refused = true;
+    // A store lost between the request's check and these look-ups refuses
+    // no one; one found again answers both once more.
+    if (!store.available()) {
+      c.unreachable = true;
+    } else if (store.admin_token_matches(token)) {
+      c.admin = true;
+    } else {
+      c.refused = true;
+    }
   } else if (c.team->disabled) {
     c.disabled = true;
     c.team.reset();
@@ -149,6 +158,11 @@ Caller page_caller(Store& store, const httplib::Request& req) {
 }
 
 bool refuse(httplib::Response& res, const Caller& c) {
+  if (c.unreachable) {
+    res.set_header("Retry-After", "1");
+    send_error(res, 503, "unavailable", "the service's store cannot be reached: try again shortly");
+    return true;
+  }
   if (c.refused) {
     send_error(res, 401, "unauthorized", "the token is not valid");
     return true;
@@ -261,6 +275,15 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
     res.set_header("Cache-Control", "no-store");
   });
 
+  // A store that cannot be reached (a shared database restarting) answers
+  // every request but the health check with 503: nothing is judged, no
+  // caller refused, on what could not be read.
+  server.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/healthz" || st->available()) return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Retry-After", "1");
+    send_error(res, 503, "unavailable", "the service's store cannot be reached: try again shortly");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     send_json(res, 200, R"({"status":"ok"})");
   });
@@ -364,7 +387,7 @@ void install_routes(httplib::Server& server, Store& store, const HttpOptions& op
 
   server.Get("/api/v1/leaderboard", [st, opt](const httplib::Request& req, httplib::Response& res) {
     const Caller c = api_caller(*st, req);
-    if (c.refused || c.disabled) {
+    if (c.unreachable || c.refused || c.disabled) {
       refuse(res, c);
       return;
     }

@@ -17,7 +17,7 @@ namespace vestra::serve {
 
 namespace {
 
-std::string owner_of(pid_t pid) { return "pid:" + std::to_string(pid); }
+std::string owner_of(pid_t pid) { return worker_owner(pid); }
 
 std::string how_it_ended(int status) {
   if (WIFSIGNALED(status)) {
@@ -30,6 +30,12 @@ std::string how_it_ended(int status) {
 
 }  // namespace
 
+std::string worker_owner(pid_t pid) {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  return "pid:" + std::to_string(pid) + "@" + host;
+}
+
 Supervisor::Supervisor(SupervisorOptions options, Store& store) : options_(std::move(options)), store_(store) {}
 
 Supervisor::~Supervisor() { stop(0); }
@@ -40,10 +46,20 @@ bool Supervisor::spawn() {
   // Everything the child needs is made before the fork: between fork and exec
   // it calls only what is safe there.
   const std::string exe = options_.executable;
-  std::vector<std::string> args = {exe, "worker", "--data", options_.data_dir};
+  std::vector<std::string> args = {exe, "worker", "--child", "--lease", std::to_string(options_.lease_ms / 1000.0),
+                                   "--attempts", std::to_string(options_.max_attempts)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The location goes in the environment, not the command line, which every
+  // user of the host can read (a URL may carry a password).
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VESTRA_SERVE_DB=", 16) != 0) env_strings.emplace_back(*e);
+  env_strings.push_back("VESTRA_SERVE_DB=" + options_.db);
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -58,7 +74,7 @@ bool Supervisor::spawn() {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(exe.c_str(), argv.data());
+    ::execve(exe.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fds[0]);
@@ -125,7 +141,8 @@ void Supervisor::supervise() {
       const pid_t pid = static_cast<pid_t>(std::atoll(owner.c_str() + 4));
       std::lock_guard lock(mutex_);
       auto it = workers_.find(pid);
-      if (it == workers_.end() || !it->second.reason.empty()) continue;
+      // Only this supervisor's own workers (other hosts' share the database).
+      if (it == workers_.end() || owner != owner_of(pid) || !it->second.reason.empty()) continue;
       it->second.reason = "the verification took longer than the limit of " +
                           std::to_string(options_.time_limit_ms / 1000.0).substr(0, 6) + " s";
       ::kill(pid, SIGKILL);

@@ -22,10 +22,15 @@
 
 namespace vestra::serve {
 
+// The owner a worker's claims carry: its process and host, so that workers on
+// several hosts sharing one database never take each other's claims.
+std::string worker_owner(pid_t pid);
+
 struct SupervisorOptions {
   std::string executable;  // this program
-  std::string data_dir;
+  std::string db;  // the store's location, given to each worker in its environment
   int workers = 2;
+  Millis lease_ms = 30000;
   int max_attempts = 3;
   Millis time_limit_ms = 300000;  // per verification
 };

@@ -79,6 +79,11 @@ CREATE TRIGGER verdicts_never_change BEFORE UPDATE ON verdicts
 CREATE TRIGGER verdicts_never_go BEFORE DELETE ON verdicts
   BEGIN SELECT RAISE(ABORT, 'verdict rows are never deleted'); END;
 )sql",
+    // Leases: a claim expires unless its owner renews it.
+    R"sql(
+ALTER TABLE queue ADD COLUMN lease_expires INTEGER;
+ALTER TABLE verdicts ADD COLUMN worker TEXT NOT NULL DEFAULT '';
+)sql",
 };
 constexpr int kMigrationCount = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 static_assert(kMigrationCount == kSchemaVersion);
@@ -277,13 +282,14 @@ Verdict verdict_of(const Statement& s, int c) {
   v.source_revision = s.text(c + 14);
   v.kernel = s.text(c + 15);
   v.elapsed_seconds = s.real(c + 16);
+  v.worker = s.text(c + 17);
   return v;
 }
 
 constexpr const char* kVerdictColumns =
     "v.id, v.submission_id, v.created_at, v.valid, v.code, v.line, v.message, v.exit_status, v.mass_kg, v.ships, "
     "v.asteroids, v.solution_sha256, v.catalogue_sha256, v.vestra_version, v.source_revision, v.kernel, "
-    "v.elapsed_seconds";
+    "v.elapsed_seconds, v.worker";
 
 // A submission with its team's name and its current verdict (the newest row).
 std::string submission_query(const char* where) {
@@ -598,13 +604,30 @@ std::optional<Claim> SqliteStore::claim(const std::string& owner, Millis now) {
   std::lock_guard lock(mutex_);
   Transaction t(db_);
   if (!t.open()) return std::nullopt;
+  // A lease that expired on its last attempt ends the submission.
+  {
+    Statement gone(db_,
+                   "SELECT q.submission_id, s.attempts FROM queue q JOIN submissions s ON s.id = q.submission_id "
+                   "WHERE q.lease_owner IS NOT NULL AND q.lease_expires < ? AND s.attempts >= ?");
+    gone.bind(1, now).bind(2, std::int64_t{lease_.max_attempts});
+    std::vector<std::pair<std::int64_t, std::int64_t>> ended;
+    while (gone.step() == SQLITE_ROW) ended.emplace_back(gone.integer(0), gone.integer(1));
+    for (const auto& [id, attempts] : ended) {
+      Statement(db_, "DELETE FROM queue WHERE submission_id = ?").bind(1, id).run();
+      Statement(db_, "UPDATE submissions SET status = 'error', error = ? WHERE id = ?")
+          .bind(1, "the worker verifying it stopped renewing its lease (given up after " + std::to_string(attempts) +
+                       " attempts)")
+          .bind(2, id)
+          .run();
+    }
+  }
   // Teams take turns: first a team with the fewest submissions being
   // verified, then the one served longest ago (never served first), then the
   // oldest submission; a team that sent many files waits behind the others.
   Statement pick(db_,
-                 "UPDATE queue SET lease_owner = ?, leased_at = ? WHERE submission_id = "
+                 "UPDATE queue SET lease_owner = ?, leased_at = ?, lease_expires = ? WHERE submission_id = "
                  "(SELECT q.submission_id FROM queue q JOIN submissions s ON s.id = q.submission_id "
-                 " WHERE q.lease_owner IS NULL ORDER BY "
+                 " WHERE q.lease_owner IS NULL OR q.lease_expires < ? ORDER BY "
                  " (SELECT count(*) FROM queue r JOIN submissions t ON t.id = r.submission_id "
                  "  WHERE r.lease_owner IS NOT NULL AND t.team_id = s.team_id), "
                  " coalesce((SELECT max(r.leased_at) FROM queue r JOIN submissions t ON t.id = r.submission_id "
@@ -613,8 +636,11 @@ std::optional<Claim> SqliteStore::claim(const std::string& owner, Millis now) {
                  "  WHERE t.team_id = s.team_id), 0), "
                  " q.submission_id LIMIT 1) "
                  "RETURNING submission_id");
-  pick.bind(1, owner).bind(2, now);
-  if (pick.step() != SQLITE_ROW) return std::nullopt;
+  pick.bind(1, owner).bind(2, now).bind(3, now + lease_.lease_ms).bind(4, now);
+  if (pick.step() != SQLITE_ROW) {
+    t.commit();  // what ended above
+    return std::nullopt;
+  }
   Claim c;
   c.submission = pick.integer(0);
   pick.step();
@@ -633,11 +659,35 @@ std::optional<Claim> SqliteStore::claim(const std::string& owner, Millis now) {
 bool SqliteStore::commit_verdict(const Verdict& v, const std::string& json, const std::string& html) {
   std::lock_guard lock(mutex_);
   Transaction t(db_);
-  if (!t.open()) return false;
+  return t.open() && write_verdict(v, json, html) && t.commit() == SQLITE_OK;
+}
+
+LeaseResult SqliteStore::commit_claimed(const std::string& owner, const Verdict& v, const std::string& json,
+                                        const std::string& html) {
+  std::lock_guard lock(mutex_);
+  Transaction t(db_);
+  if (!t.open()) return LeaseResult::kFailed;
+  Statement held(db_, "SELECT 1 FROM queue WHERE submission_id = ? AND lease_owner = ?");
+  held.bind(1, v.submission).bind(2, owner);
+  const int rc = held.step();
+  if (rc == SQLITE_DONE) return LeaseResult::kLost;
+  if (rc != SQLITE_ROW) return LeaseResult::kFailed;
+  held.step();
+  return write_verdict(v, json, html) && t.commit() == SQLITE_OK ? LeaseResult::kDone : LeaseResult::kFailed;
+}
+
+LeaseResult SqliteStore::renew(const std::string& owner, std::int64_t submission, Millis now) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "UPDATE queue SET lease_expires = ? WHERE submission_id = ? AND lease_owner = ?");
+  if (!s.bind(1, now + lease_.lease_ms).bind(2, submission).bind(3, owner).run()) return LeaseResult::kFailed;
+  return sqlite3_changes(db_) == 1 ? LeaseResult::kDone : LeaseResult::kLost;
+}
+
+bool SqliteStore::write_verdict(const Verdict& v, const std::string& json, const std::string& html) {
   Statement ins(db_,
                 "INSERT INTO verdicts (submission_id, created_at, valid, code, line, message, exit_status, mass_kg, "
                 "ships, asteroids, solution_sha256, catalogue_sha256, vestra_version, source_revision, kernel, "
-                "elapsed_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "elapsed_seconds, worker) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT DO NOTHING RETURNING id");
   ins.bind(1, v.submission).bind(2, v.created).bind(3, std::int64_t{v.valid ? 1 : 0}).bind(4, v.code);
   if (v.line) {
@@ -647,7 +697,7 @@ bool SqliteStore::commit_verdict(const Verdict& v, const std::string& json, cons
   }
   ins.bind(6, v.message).bind(7, std::int64_t{v.exit_status}).bind(8, v.mass_kg).bind(9, std::int64_t{v.ships});
   ins.bind(10, std::int64_t{v.asteroids}).bind(11, v.solution_sha256).bind(12, v.catalogue_sha256);
-  ins.bind(13, v.vestra_version).bind(14, v.source_revision).bind(15, v.kernel).bind(16, v.elapsed_seconds);
+  ins.bind(13, v.vestra_version).bind(14, v.source_revision).bind(15, v.kernel).bind(16, v.elapsed_seconds).bind(17, v.worker);
   if (ins.step() == SQLITE_ROW) {
     const std::int64_t id = ins.integer(0);
     ins.step();
@@ -658,11 +708,8 @@ bool SqliteStore::commit_verdict(const Verdict& v, const std::string& json, cons
              .run())
       return false;
   }
-  const bool ok = Statement(db_, "DELETE FROM queue WHERE submission_id = ?").bind(1, v.submission).run() &&
-                  Statement(db_, "UPDATE submissions SET status = 'done', error = '' WHERE id = ?")
-                      .bind(1, v.submission)
-                      .run();
-  return ok && t.commit() == SQLITE_OK;
+  return Statement(db_, "DELETE FROM queue WHERE submission_id = ?").bind(1, v.submission).run() &&
+         Statement(db_, "UPDATE submissions SET status = 'done', error = '' WHERE id = ?").bind(1, v.submission).run();
 }
 
 std::vector<Released> SqliteStore::release(const std::string& owner, const std::string& reason, int max_attempts) {
@@ -688,7 +735,7 @@ std::vector<Released> SqliteStore::release(const std::string& owner, const std::
           .bind(2, r.submission)
           .run();
     } else {
-      Statement(db_, "UPDATE queue SET lease_owner = NULL, leased_at = NULL WHERE submission_id = ?")
+      Statement(db_, "UPDATE queue SET lease_owner = NULL, leased_at = NULL, lease_expires = NULL WHERE submission_id = ?")
           .bind(1, r.submission)
           .run();
       Statement(db_, "UPDATE submissions SET status = 'queued', error = ? WHERE id = ?")
@@ -721,7 +768,7 @@ int SqliteStore::recover() {
     exec(db_,
          "INSERT INTO queue (submission_id, enqueued_at) SELECT id, received_at FROM submissions "
          "WHERE status IN ('queued', 'running') AND id NOT IN (SELECT submission_id FROM queue)");
-    exec(db_, "UPDATE queue SET lease_owner = NULL, leased_at = NULL WHERE lease_owner IS NOT NULL");
+    exec(db_, "UPDATE queue SET lease_owner = NULL, leased_at = NULL, lease_expires = NULL WHERE lease_owner IS NOT NULL");
     exec(db_, "UPDATE submissions SET status = 'queued' WHERE status = 'running'");
     requeued = sqlite3_changes(db_);
     if (t.commit() != SQLITE_OK) return 0;

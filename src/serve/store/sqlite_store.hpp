@@ -16,7 +16,7 @@ struct sqlite3;
 namespace vestra::serve {
 
 // The schema version this program writes and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 class SqliteStore final : public Store {
  public:
@@ -45,6 +45,9 @@ class SqliteStore final : public Store {
   std::vector<Verdict> verdicts(std::int64_t submission) override;
   std::optional<Claim> claim(const std::string& owner, Millis now) override;
   bool commit_verdict(const Verdict& verdict, const std::string& json, const std::string& html) override;
+  LeaseResult commit_claimed(const std::string& owner, const Verdict& verdict, const std::string& json,
+                             const std::string& html) override;
+  LeaseResult renew(const std::string& owner, std::int64_t submission, Millis now) override;
   std::vector<Released> release(const std::string& owner, const std::string& reason, int max_attempts) override;
   std::vector<std::pair<std::string, std::int64_t>> claims_before(Millis since) override;
   int recover() override;
@@ -56,6 +59,8 @@ class SqliteStore final : public Store {
 
  private:
   SqliteStore(std::string dir, sqlite3* db);
+  // commit_verdict's writes, inside the caller's transaction.
+  bool write_verdict(const Verdict& verdict, const std::string& json, const std::string& html);
   std::string dir_;
   sqlite3* db_;
   std::mutex mutex_;

@@ -52,6 +52,7 @@ struct Verdict {
   std::string source_revision;
   std::string kernel;
   double elapsed_seconds = 0.0;
+  std::string worker;  // the claim's owner that verified it (empty: a rejudge)
 };
 
 struct Submission {
@@ -99,6 +100,21 @@ struct Released {
   bool ended = false;  // ended as kError; queued again otherwise
 };
 
+// A claim's lease: a claimed row carries its owner and an expiry the owner
+// renews while it verifies; a row whose lease expired is claimed again by
+// anyone, unless it had max_attempts attempts already (it ends as kError).
+struct LeaseOptions {
+  Millis lease_ms = 30000;
+  int max_attempts = 3;
+};
+
+// What became of a claimed verdict or a renewal.
+enum class LeaseResult {
+  kDone,    // committed, or renewed
+  kLost,    // the owner no longer holds the claim: its result is discarded
+  kFailed,  // nothing could be written now; try again
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -137,17 +153,37 @@ class Store {
   // (a submission that has a verdict of this version and catalogue already
   // keeps it); false when nothing could be written.
   virtual bool commit_verdict(const Verdict& verdict, const std::string& json, const std::string& html) = 0;
+  // The same for a worker's claim: only while owner still holds it.
+  virtual LeaseResult commit_claimed(const std::string& owner, const Verdict& verdict, const std::string& json,
+                                     const std::string& html) = 0;
+  // Moves the expiry of owner's claim on the submission a lease ahead.
+  virtual LeaseResult renew(const std::string& owner, std::int64_t submission, Millis now) = 0;
   // Releases what owner holds: queued again, or ended as kError with the
   // reason when it had max_attempts attempts.
   virtual std::vector<Released> release(const std::string& owner, const std::string& reason, int max_attempts) = 0;
   // Claims held since before the time: (owner, submission).
   virtual std::vector<std::pair<std::string, std::int64_t>> claims_before(Millis since) = 0;
-  // On start-up: every running submission is queued again; orphan files removed.
+  // On start-up: every running submission whose worker cannot be alive any
+  // more is queued again; orphan files removed.
   virtual int recover() = 0;
   // How many submissions are in each state.
   virtual std::vector<std::pair<std::string, std::int64_t>> status_counts() = 0;
   // Elapsed seconds of every current verdict (the metrics' histogram).
   virtual std::vector<double> elapsed_seconds() = 0;
+
+  // ---- the connection
+  // False while the store cannot be reached (requests are answered 503).
+  virtual bool available() { return true; }
+  // A descriptor that becomes readable when work may be waiting, or -1 (the
+  // worker polls); drain_notifications() reads what it holds.
+  virtual int notification_fd() { return -1; }
+  virtual void drain_notifications() {}
+
+  void set_lease(const LeaseOptions& lease) { lease_ = lease; }
+  const LeaseOptions& lease() const { return lease_; }
+
+ protected:
+  LeaseOptions lease_;
 };
 
 }  // namespace vestra::serve
