@@ -27,7 +27,7 @@ VERIFY = os.environ.get("VESTRA_VERIFY", str(pathlib.Path(SERVE).parent / "vestr
 
 pytestmark = pytest.mark.skipif(BACKEND != "postgresql", reason="workers on other hosts share a PostgreSQL store")
 
-LEASE = "1"  # seconds: short, so that the faults' tests wait little
+LEASE = "3"  # seconds: short, so that the faults' tests wait little, and renewed (every second) in time on a loaded machine
 STARTED: List["Workers"] = []
 
 

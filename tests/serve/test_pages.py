@@ -15,6 +15,7 @@ import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.by import By
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.support.ui import WebDriverWait
 
 from serve_support import Service, make_sample
@@ -50,8 +51,27 @@ def wait_for(driver, predicate, timeout=30):
 
 
 def status_of(driver, sid):
-    rows = driver.find_elements(By.CSS_SELECTOR, f"#submission-{sid} td.status")
-    return rows[0].text if rows else None
+    # The team page refreshes itself: a cell found just before a refresh is
+    # gone when read, and is looked for again.
+    try:
+        rows = driver.find_elements(By.CSS_SELECTOR, f"#submission-{sid} td.status")
+        return rows[0].text if rows else None
+    except StaleElementReferenceException:
+        return None
+
+
+def newest_submission(driver) -> int:
+    found = []
+
+    def read(d):
+        try:
+            found[:] = [int(d.find_element(By.CSS_SELECTOR, "#submissions tbody tr td a").text)]
+            return True
+        except StaleElementReferenceException:
+            return False
+
+    wait_for(driver, read)
+    return found[0]
 
 
 def console_errors(driver):
@@ -67,15 +87,22 @@ def test_a_team_uploads_through_the_form_and_sees_its_verdict_and_rank(sample, t
         browser.find_element(By.ID, "sign-in").click()
         wait_for(browser, lambda d: d.current_url == base + "/team")
 
-        # The workers held still, the upload waits in the queue.
-        workers = [p for p in processes_of(s.marker) if p != s.process.pid]
+        # The worker held still (once it is there: it starts beside the
+        # server), the upload waits in the queue.
+        workers = []
+        deadline = time.monotonic() + 30
+        while not workers and time.monotonic() < deadline:
+            workers = [p for p in processes_of(s.marker) if p != s.process.pid]
+            if not workers:
+                time.sleep(0.05)
+        assert workers, "the service started no worker"
         for p in workers:
             os.kill(p, signal.SIGSTOP)
         try:
             browser.find_element(By.ID, "file").send_keys(str(sample / "Result.txt"))
             browser.find_element(By.ID, "upload").click()
             wait_for(browser, lambda d: d.current_url == base + "/team" and d.find_elements(By.CSS_SELECTOR, "td.status"))
-            sid = int(browser.find_element(By.CSS_SELECTOR, "#submissions tbody tr td a").text)
+            sid = newest_submission(browser)
             assert status_of(browser, sid) == "queued"
         finally:
             for p in workers:
