@@ -15,6 +15,7 @@
 #include "report/message_reference.hpp"
 #include "report/message_text.hpp"
 #include "report/oem.hpp"
+#include "report/provenance.hpp"
 #include "report/text_report.hpp"
 #include "report/trajectory_plot.hpp"
 #include "vestra/version.hpp"
@@ -34,24 +35,7 @@ Json real(double x) {
   return x;
 }
 
-// Text from a submission on one line of a line-based format: control
-// characters and the backslash as \xNN, so that a name or a quoted line can
-// neither break the line nor forge another.
-std::string one_line(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using report::one_line;
 
 // A finding as the line-based formats and SARIF show it: the first line it
 // names (none for a finding of no line), as the JSON document's lines.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vestra::report {
 
@@ -36,5 +37,10 @@ inline constexpr char kKernelNote[] = "the AVX and portable kernels give the sam
 // solution Result.txt 1234 bytes sha256 ab..; catalogue ... ; started ... , 0.12 s".
 // The names are escaped as the text report escapes a submission's text.
 std::string provenance_line(const Provenance& provenance);
+
+// Text from a submission (a file name, a quoted line) on one line of a
+// line-based output: control characters and the backslash as \xNN, so that it
+// can neither break the line nor forge another.
+std::string one_line(std::string_view s);
 
 }  // namespace vestra::report

@@ -16,6 +16,7 @@
 #include "serve/auth/tokens.hpp"
 #include "serve/clock.hpp"
 #include "serve/queue/supervisor.hpp"
+#include "serve/queue/verdict_of.hpp"
 #include "serve/store/open.hpp"
 #include "serve/verifier.hpp"
 
@@ -117,9 +118,6 @@ int run_worker(const WorkerOptions& options) {
     std::cerr << "vestra-serve worker: " << (catalogue ? error : "the store has no catalogue") << "\n";
     return 3;
   }
-  const std::string version = Verifier::version();
-  const std::string revision = Verifier::revision();
-  const std::string kernel = Verifier::kernel();
   int failures = 0;  // in a row, reaching the store
   std::chrono::steady_clock::time_point unreachable_since{};
   for (;;) {
@@ -168,19 +166,9 @@ int run_worker(const WorkerOptions& options) {
     Verdict v;
     v.submission = claim->submission;
     v.created = now_ms();
-    v.valid = o.valid;
-    v.code = o.code;
-    v.line = o.line;
-    v.message = o.message;
-    v.exit_status = o.exit_status;
-    v.mass_kg = o.mass_kg;
-    v.ships = o.ships;
-    v.asteroids = o.asteroids;
+    record_outcome(o, v);
     v.solution_sha256 = claim->sha256;
     v.catalogue_sha256 = catalogue->sha256;
-    v.vestra_version = version;
-    v.source_revision = revision;
-    v.kernel = kernel;
     v.elapsed_seconds = elapsed;
     v.worker = owner;
     // A store that cannot take the verdict now (a full disk, a restart) is

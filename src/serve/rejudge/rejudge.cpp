@@ -9,6 +9,7 @@
 
 #include "serve/auth/tokens.hpp"
 #include "serve/clock.hpp"
+#include "serve/queue/verdict_of.hpp"
 #include "serve/rejudge/leaderboard.hpp"
 #include "serve/verifier.hpp"
 
@@ -117,19 +118,9 @@ int rejudge(Store& store, const RejudgeOptions& options, std::ostream& out, std:
     Verdict v = *s.verdict;
     v.id = 0;
     v.created = now_ms();
-    v.valid = o.valid;
-    v.code = o.code;
-    v.line = o.line;
-    v.message = o.message;
-    v.exit_status = o.exit_status;
-    v.mass_kg = o.mass_kg;
-    v.ships = o.ships;
-    v.asteroids = o.asteroids;
+    record_outcome(o, v);
     v.solution_sha256 = auth::sha256_hex(*text);
     v.catalogue_sha256 = sha;
-    v.vestra_version = Verifier::version();
-    v.source_revision = Verifier::revision();
-    v.kernel = Verifier::kernel();
     v.elapsed_seconds = static_cast<double>(v.created - t0) / 1000.0;
     s.verdict = v;
     fresh[s.id] = Fresh{v, std::move(o.json), std::move(o.html)};
