@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/file_lines.hpp"
 #include "input/number_parse.hpp"
 #include "report/hints.hpp"
 #include "report/locate.hpp"
@@ -46,51 +47,15 @@ void append_renumbered(std::string& out, std::string_view line, int shift) {
   out.append(line.substr(b));
 }
 
-void move_state(StateStruct& s, int offset) { s.line += offset; }
+// A line number of the ship's own text moved to the whole file's.
+struct Shift {
+  long long offset;
 
-void move_ship(ShipClass& ship, int offset, int shift) {
-  ship.id += shift;
-  move_state(ship.launch.state_1, offset);
-  move_state(ship.launch.state_2, offset);
-  for (FlybyClass& f : ship.flybys) {
-    move_state(f.state_1, offset);
-    move_state(f.state_2, offset);
+  template <class N>
+  void operator()(N& n, LineCount count) const {
+    if (count == LineCount::kIndex ? n >= 0 : n > 0) n = static_cast<N>(n + offset);
   }
-  for (VisitClass& v : ship.visits) {
-    move_state(v.state_1, offset);
-    move_state(v.state_2, offset);
-  }
-  for (BurningArc& arc : ship.arcs) {
-    move_state(arc.state_start, offset);
-    move_state(arc.state_end, offset);
-    if (arc.first_thrust_line >= 0) arc.first_thrust_line += offset;
-    if (arc.last_thrust_line >= 0) arc.last_thrust_line += offset;
-  }
-  for (std::vector<DmStructShip>& group : ship.dm_groups) {
-    for (DmStructShip& entry : group) entry.line += offset;
-  }
-}
-
-void move_finding(Finding& f, long long offset, int shift) {
-  if (f.ship != 0) f.ship += shift;
-  if (f.id == msg::Id::ErrorA00_malformed) return;  // a catalogue record
-  switch (msg::row(f.id).form) {
-    case msg::Form::kLine:
-    case msg::Form::kRealLine:
-    case msg::Form::kLineValue:
-      f.line += offset;
-      break;
-    case msg::Form::kBetween:
-      f.line += offset;
-      f.line2 += offset;
-      break;
-    case msg::Form::kFixed:
-    case msg::Form::kShip:       // prints f.ship
-    case msg::Form::kTwoCounts:  // counts
-    case msg::Form::kTwoLines:
-      break;
-  }
-}
+};
 
 }  // namespace
 
@@ -133,21 +98,25 @@ void renumber(Document& d, const ShipLines& lines, int ship, const LoadedCatalog
   const int offset = static_cast<int>(lines.first);
   const int shift = ship - 1;
   Report& r = d.report;
-  for (Finding& f : r.findings) move_finding(f, offset, shift);
-  for (Finding& f : r.checks) move_finding(f, offset, shift);
-  for (ShipClass& s : r.ships) move_ship(s, offset, shift);
+  const Shift moved{offset};
+  for (std::vector<Finding>* list : {&r.findings, &r.checks}) {
+    for (Finding& f : *list) {
+      if (f.ship != 0) f.ship += shift;
+      for_each_line(f, moved);
+    }
+  }
+  for (ShipClass& s : r.ships) {
+    s.id += shift;
+    for_each_line(s, moved);
+  }
   for (Skipped& s : r.skipped) {
     if (s.ship != 0) s.ship += shift;
-    for (long long& line : s.lines) {
-      if (line > 0) line += offset;
-    }
-    s.write();
+    for_each_line(s, moved);
   }
   for (AsteroidMining& m : r.mining) {
     if (m.deploy_ship != 0) m.deploy_ship += shift;
-    if (m.deploy_line != 0) m.deploy_line += offset;
     if (m.collect_ship != 0) m.collect_ship += shift;
-    if (m.collect_line != 0) m.collect_line += offset;
+    for_each_line(m, moved);
   }
   if (const Finding* f = r.first()) {
     d.verdict.line = printed_line(*f);
