@@ -225,7 +225,10 @@ int run(const RunOptions& o) {
     return kStatusFailed;
   }
   std::cout << "vestra-serve: serving \"" << store->name() << "\" on http://" << host << ":" << bound << "/ with "
-            << o.workers << " workers" << (requeued > 0 ? ", " + std::to_string(requeued) + " verifications resumed" : "")
+            << o.workers << (o.workers == 1 ? " worker" : " workers")
+            << (requeued > 0 ? ", " + std::to_string(requeued) + (requeued == 1 ? " verification" : " verifications") +
+                                   " resumed"
+                             : "")
             << std::endl;
   std::thread stopper([&server, stop_signals] {
     int sig = 0;
