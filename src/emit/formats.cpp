@@ -87,6 +87,7 @@ class HtmlEmitter final : public Emitter {
   Piece render(const Item& item) const override {
     report::PageOptions page;
     page.publish = item.publish;
+    page.condensed = !item.verbose;
     return {report::html_report(item.document, item.paths, page), {}};
   }
 };
