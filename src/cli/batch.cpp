@@ -515,7 +515,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     pool.start(threads_for(options, files.size()));
     for (std::size_t k = 0; k < files.size(); ++k) {
       Output o = pool.take(k);
-      if (o.unread != input::InputFailure::kNone || !o.problem.empty()) progress.clear();
+      // A message, or a report on the same screen, starts where the line was.
+      if (o.unread != input::InputFailure::kNone || !o.problem.empty() || options.out_terminal) progress.clear();
       if (o.unread != input::InputFailure::kNone && o.unread != input::InputFailure::kCannotOpen) {
         err << "vestra-report: " << files[k].path << ": " << input::failure_text(o.unread) << ", not read\n";
       }

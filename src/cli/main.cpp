@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   vestra::cli::Options options = cmd.options;
   options.progress = ::isatty(STDERR_FILENO) == 1;
-  options.clear_screen = ::isatty(STDOUT_FILENO) == 1;
+  options.out_terminal = ::isatty(STDOUT_FILENO) == 1;
   if (options.watch && !options.list_codes && options.explain.empty()) {
     return vestra::cli::watch(options, std::cout, std::cerr);
   }

@@ -28,7 +28,8 @@ struct Options {
   bool publish = false;                // the page and the plot name files by name alone
   bool watch = false;                  // verify again whenever a solution or the catalogue changes
   bool progress = false;               // a progress line on standard error for a long batch (a terminal's)
-  bool clear_screen = false;           // --watch clears the screen before each report (standard output's a terminal)
+  bool out_terminal = false;           // standard output is a terminal: --watch clears the screen before each
+                                       // report, and the progress line is taken away before a report's lines
 };
 
 // What the command line asks for.

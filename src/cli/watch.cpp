@@ -120,7 +120,7 @@ int watch(const Options& options, std::ostream& out, std::ostream& err) {
   }
 
   for (bool first = true;; first = false) {
-    if (options.clear_screen) out << "\x1b[H\x1b[2J" << std::flush;
+    if (options.out_terminal) out << "\x1b[H\x1b[2J" << std::flush;
     const int status = run(options, out, err);
     out << std::flush;
     // A command line that is wrong stays wrong.

@@ -202,13 +202,13 @@ def batch(sample, tmp_path, n):
     return ["-j", "2", "--catalogue", str(base / "VESTRA_Asteroids_Data.txt")] + paths
 
 
-def under_a_terminal(args, cwd):
-    """The run with standard error on a pseudo-terminal: its exit status, standard output and what the
-    terminal got."""
+def under_a_terminal(args, cwd, both=False):
+    """The run with standard error (and standard output too, when both) on a pseudo-terminal: its exit
+    status, standard output and what the terminal got."""
     master, slave = pty.openpty()
     try:
-        proc = subprocess.Popen([REPORT] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=slave)
+        proc = subprocess.Popen([REPORT] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                                stdout=slave if both else subprocess.PIPE, stderr=slave)
         os.close(slave)
         slave = -1
         tty = b""
@@ -225,8 +225,10 @@ def under_a_terminal(args, cwd):
                 tty += chunk
             elif proc.poll() is not None:
                 break
-        out = proc.stdout.read()
-        proc.stdout.close()
+        out = b""
+        if proc.stdout:
+            out = proc.stdout.read()
+            proc.stdout.close()
         return proc.wait(timeout=30), out, tty
     finally:
         os.close(master)
@@ -245,6 +247,18 @@ def test_a_long_batch_shows_its_progress_on_a_terminal_and_clears_it(sample, tmp
     assert drawn[-1] == b"8"
     # Cleared at the end: the line is written over with blanks and the cursor put back.
     assert re.search(rb"\r +\r$", tty), tty
+
+
+def test_the_progress_line_is_taken_away_before_each_report_line_on_the_same_terminal(sample, tmp_path):
+    args = batch(sample, tmp_path, 8)
+    status, _, tty = under_a_terminal(args, tmp_path, both=True)
+    assert status == 1
+    starts = [m.start() for m in re.finditer(rb"/s\d/Result\.txt: (?:valid|invalid)", tty)]
+    assert len(starts) == 8
+    for k in starts:
+        # The report line starts at the start of a line, not after what the progress line left there.
+        begin = max(tty.rfind(b"\n", 0, k), tty.rfind(b"\r", 0, k)) + 1
+        assert b"vestra-report: " not in tty[begin:k], tty[begin:k]
 
 
 def test_no_progress_without_a_terminal_nor_for_a_short_batch(sample, tmp_path):
