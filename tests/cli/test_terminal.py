@@ -182,6 +182,38 @@ def test_a_solution_that_is_not_a_regular_file_is_not_read_while_watched(sample,
         w.close()
 
 
+def test_on_a_terminal_the_screen_is_cleared_before_each_report(sample, tmp_path):
+    base, valid, broken = sample
+    (tmp_path / "Result.txt").write_bytes(valid)
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([REPORT, "--watch", "--catalogue", str(base / "VESTRA_Asteroids_Data.txt"), "Result.txt"],
+                            cwd=tmp_path, stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    tty = b""
+
+    def read_until(n):
+        nonlocal tty
+        end = time.monotonic() + 20
+        while len(SIGNATURE.findall(tty.replace(b"\r\n", b"\n"))) < n and time.monotonic() < end:
+            if select.select([master], [], [], 0.1)[0]:
+                tty += os.read(master, 65536)
+        return len(SIGNATURE.findall(tty.replace(b"\r\n", b"\n")))
+
+    try:
+        assert read_until(1) == 1
+        (tmp_path / "Result.txt").write_bytes(broken[0])
+        assert read_until(2) == 2
+        assert tty.count(b"\x1b[H\x1b[2J") == 2
+        assert tty.startswith(b"\x1b[H\x1b[2J")
+        proc.send_signal(signal.SIGINT)
+        assert proc.wait(timeout=10) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+
+
 def test_a_wrong_command_line_ends_the_watch_at_once(sample, tmp_path):
     base, valid, _ = sample
     (tmp_path / "Result.txt").write_bytes(valid)
