@@ -270,32 +270,27 @@ def main():
         with open(os.path.join(made["mining"], "Result.txt")) as f:
             lines = f.read().split("\n")
         rendezvous = next(k for k, l in enumerate(lines) if len(l.split(" ")) == 10 and int(l.split(" ")[1]) > 0)
-        edited = list(lines)
-        for k in (rendezvous, rendezvous + 1):
-            parts = edited[k].split(" ")
-            parts[3] = repr(float(parts[3]) + 5000.0)
-            edited[k] = " ".join(parts)
-        folder = os.path.join(tmp, "failing")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "Result.txt"), "w") as f:
-            f.write("\n".join(edited))
-        os.symlink(os.path.join(made["mining"], "VESTRA_Asteroids_Data.txt"),
-                   os.path.join(folder, "VESTRA_Asteroids_Data.txt"))
-        made["failing"] = folder
+
+        def variant(name, rows, value):
+            """The mining sample with field 3 of the given lines replaced by value(old), in a folder of its own."""
+            edited = list(lines)
+            for k in rows:
+                parts = edited[k].split(" ")
+                parts[3] = value(parts[3])
+                edited[k] = " ".join(parts)
+            folder = os.path.join(tmp, name)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Result.txt"), "w") as f:
+                f.write("\n".join(edited))
+            os.symlink(os.path.join(made["mining"], "VESTRA_Asteroids_Data.txt"),
+                       os.path.join(folder, "VESTRA_Asteroids_Data.txt"))
+            return folder
+
+        made["failing"] = variant("failing", (rendezvous, rendezvous + 1), lambda v: repr(float(v) + 5000.0))
         # Six thrust lines of one flight in a row over the limit.
         thrusts = [k for k, l in enumerate(lines) if len(l.split(" ")) == 6 and float(l.split(" ")[3]) != 0.0]
         first = next(k for k in thrusts[40:] if all(k + j in thrusts for j in range(6)))
-        edited = list(lines)
-        for k in range(first, first + 6):
-            parts = edited[k].split(" ")
-            parts[3] = repr(float(parts[3]) * 400.0)
-            edited[k] = " ".join(parts)
-        run_folder = os.path.join(tmp, "thrust-run")
-        os.makedirs(run_folder)
-        with open(os.path.join(run_folder, "Result.txt"), "w") as f:
-            f.write("\n".join(edited))
-        os.symlink(os.path.join(made["mining"], "VESTRA_Asteroids_Data.txt"),
-                   os.path.join(run_folder, "VESTRA_Asteroids_Data.txt"))
+        run_folder = variant("thrust-run", range(first, first + 6), lambda v: repr(float(v) * 400.0))
 
         with tempfile.TemporaryDirectory(prefix="vestra-explore-profile-") as profile:
             d = browser(args.chromedriver, args.chromium, profile)
