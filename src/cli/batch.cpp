@@ -513,6 +513,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     Progress progress(err, files.size(), options.progress);
     Pool pool(catalogue, files, options, emitters, provenance, started);
     pool.start(threads_for(options, files.size()));
+    progress.update(0);
     for (std::size_t k = 0; k < files.size(); ++k) {
       Output o = pool.take(k);
       // A message, or a report on the same screen, starts where the line was.
