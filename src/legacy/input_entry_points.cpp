@@ -1,27 +1,47 @@
-// The reader entry points that print their message and end the run.
+#include "legacy/input_entry_points.hpp"
 
 #include <cstdio>
 
-#include "astro/asteroid_table.hpp"
-#include "facade/sink.hpp"
 #include "input/catalogue.hpp"
 #include "input/number_parse.hpp"
 #include "input/regular_file.hpp"
-#include "input/solution_reader.hpp"
+#include "legacy/asteroid_table.hpp"
+#include "legacy/sink.hpp"
 
-void vestra::input::read_asteroids_data(const char* path, std::size_t block_bytes) {
+namespace vestra::legacy {
+
+using namespace vestra::input;
+
+void read_asteroids_data(const char* path, std::size_t block_bytes) {
   int record = 0;
   {
     const InputFile file = InputFile::open(path);
-    if (!file.is_open()) facade::fail(msg::ErrorA00_catalogue, msg::row(msg::Id::ErrorA00_catalogue).status);
+    if (!file.is_open()) legacy::fail(msg::ErrorA00_catalogue, msg::row(msg::Id::ErrorA00_catalogue).status);
     // The rows before a malformed record stay as they were read.
     t_eles_asteroids.assign(kAsteroidTableRows, AsteroidRow{});
     record = read_catalogue_records(file.stream(), block_bytes, t_eles_asteroids);
   }
-  if (record != 0) facade::fail(msg::at(msg::ErrorA00_malformed, record), msg::row(msg::Id::ErrorA00_malformed).status);
+  if (record != 0) legacy::fail(msg::at(msg::ErrorA00_malformed, record), msg::row(msg::Id::ErrorA00_malformed).status);
 }
 
-void ReadAsteroidsData(const char* path) { vestra::input::read_asteroids_data(path, vestra::input::kReadBlockBytes); }
+bool read_solution_file(std::vector<ShipClass>& ships, int& num_ships, const char* path, const ReaderLimits& limits) {
+  Recorder recorder(Mode::kFirst);
+  SolutionFile solution;
+  {
+    const InputFile file = InputFile::open(path);
+    if (!file.is_open()) legacy::fail(msg::ErrorA01, msg::row(msg::Id::ErrorA01).status);
+    read_lines(ByteSource(file.stream()), limits, solution, recorder);
+  }
+  if (!legacy::print_first(recorder)) return false;
+  if (!check_structure(solution, recorder)) return legacy::print_first(recorder);
+  num_ships = solution.num_ships();
+  build_ships(solution, ships, recorder);
+  return legacy::print_first(recorder);
+}
+
+}  // namespace vestra::legacy
+
+void ReadAsteroidsData(const char* path) { vestra::legacy::read_asteroids_data(path, vestra::input::kReadBlockBytes); }
 
 void clear_info() { std::vector<AsteroidRow>().swap(t_eles_asteroids); }
 
@@ -36,21 +56,5 @@ void string_eventline2data(int line, std::vector<std::string> fields, int& id, d
 }
 
 bool ReadSolutionFile(std::vector<ShipClass>& ships, int& num_ships, const char* path) {
-  return vestra::input::read_solution_file(ships, num_ships, path, vestra::input::ReaderLimits{});
-}
-
-bool vestra::input::read_solution_file(std::vector<ShipClass>& ships, int& num_ships, const char* path,
-                                       const ReaderLimits& limits) {
-  Recorder recorder(Mode::kFirst);
-  SolutionFile solution;
-  {
-    const InputFile file = InputFile::open(path);
-    if (!file.is_open()) facade::fail(msg::ErrorA01, msg::row(msg::Id::ErrorA01).status);
-    read_lines(ByteSource(file.stream()), limits, solution, recorder);
-  }
-  if (!facade::print_first(recorder)) return false;
-  if (!check_structure(solution, recorder)) return facade::print_first(recorder);
-  num_ships = solution.num_ships();
-  build_ships(solution, ships, recorder);
-  return facade::print_first(recorder);
+  return vestra::legacy::read_solution_file(ships, num_ships, path, vestra::input::ReaderLimits{});
 }
