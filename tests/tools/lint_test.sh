@@ -66,6 +66,15 @@ int  badly_placed();
 CPP
 CASE="a changed line out of style, uncommitted"
 expect 1 '^src/a.cpp:7:4: warning: code should be clang-formatted' 'src/a.cpp:2:'
+CASE="--fix formats the changed line and leaves the old one"
+cp src/a.cpp "$work/before.cpp"
+expect 0 - - --fix --format-only
+if ! grep -qx 'int badly_placed();' src/a.cpp || ! grep -qx 'int  old_line();' src/a.cpp; then
+  echo "FAILED: --fix: src/a.cpp is now:"; cat src/a.cpp; failures=$((failures + 1))
+fi
+CASE="after --fix"
+expect 0 - - --format-only
+cp "$work/before.cpp" src/a.cpp
 g commit -q -am three
 CASE="the same, committed on the branch"
 expect 1 '^src/a.cpp:7:4: warning: code should be clang-formatted' 'src/a.cpp:2:'
