@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -71,6 +72,16 @@ struct LargeArrayAllocator {
     return static_cast<T*>(large_array::allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) { large_array::deallocate(p, n * sizeof(T)); }
+  // An element made without a value is left uninitialised (resize of an array
+  // that is about to be written whole touches no page twice).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const LargeArrayAllocator<U>&) const {
     return true;

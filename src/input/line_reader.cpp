@@ -20,7 +20,7 @@ bool all_space(const char* p, const char* e) {
 }  // namespace
 
 std::size_t ByteSource::known_size() const {
-  if (!file_) return text_.size();
+  if (!file_) return fd_ >= 0 ? static_cast<std::size_t>(end_ - at_) : text_.size();
   struct stat info;
   if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
   return static_cast<std::size_t>(info.st_size);
