@@ -154,7 +154,7 @@ bool read_record_line(std::string_view text, AsteroidRow& row) {
 
 // The piece's lines into their rows (line 0, the header, into header when given).
 bool read_catalogue_piece(int fd, const FilePiece& piece, std::span<AsteroidRow> rows, std::string* header) {
-  LineReader reader(ByteSource(fd, piece.begin, piece.end), kReadBlockBytes, kMaxLineBytes);
+  LineReader reader(ByteSource(fd, piece.begin, piece.end), kPieceBlockBytes, kMaxLineBytes);
   LineReader::Line line;
   const std::int64_t end = piece.first_line + piece.lines;
   for (std::int64_t index = piece.first_line; index < end; ++index) {

@@ -13,6 +13,7 @@
 #endif
 
 #include "input/input_constants.hpp"
+#include "input/large_array.hpp"
 
 namespace vestra::input {
 
@@ -108,14 +109,15 @@ void count_bytes(const unsigned char* b, std::size_t n, bool count_fields, Count
 
 // Line feeds, and fields when asked, of the piece's bytes; false when a read fails or ends early.
 bool count_piece(int fd, FilePiece& piece, bool count_fields) {
-  const std::size_t block_bytes = kReadBlockBytes;
-  const auto block = std::make_unique_for_overwrite<unsigned char[]>(block_bytes);
+  const std::size_t block_bytes = kPieceBlockBytes;
+  const ReadBuffer buffer(block_bytes);
+  unsigned char* const block = reinterpret_cast<unsigned char*>(buffer.get());
   Counts counts;
   for (std::uint64_t at = piece.begin; at < piece.end;) {
     const std::size_t want =
         piece.end - at < block_bytes ? static_cast<std::size_t>(piece.end - at) : block_bytes;
-    if (read_at(fd, reinterpret_cast<char*>(block.get()), want, at) != static_cast<long long>(want)) return false;
-    count_bytes(block.get(), want, count_fields, counts);
+    if (read_at(fd, buffer.get(), want, at) != static_cast<long long>(want)) return false;
+    count_bytes(block, want, count_fields, counts);
     at += want;
   }
   piece.fields = counts.fields;

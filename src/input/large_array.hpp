@@ -61,6 +61,43 @@ inline void deallocate(void* p, std::size_t bytes) {
 
 }  // namespace large_array
 
+// A reader's block: mapped on its own pages from the system when it is large
+// and given back when it goes, so that blocks of threads that come and go
+// neither stay in the allocator's arenas nor move its thresholds. Its bytes
+// are left uninitialised (pages never written are never touched).
+class ReadBuffer {
+ public:
+  explicit ReadBuffer(std::size_t bytes) : bytes_(bytes) {
+#if defined(__linux__)
+    if (bytes_ >= kMappedBytes) {
+      void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      data_ = static_cast<char*>(p);
+      return;
+    }
+#endif
+    data_ = new char[bytes_];
+  }
+  ~ReadBuffer() {
+#if defined(__linux__)
+    if (bytes_ >= kMappedBytes) {
+      munmap(data_, bytes_);
+      return;
+    }
+#endif
+    delete[] data_;
+  }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+  char* get() const { return data_; }
+
+ private:
+  static constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
+  std::size_t bytes_;
+  char* data_;
+};
+
 template <class T>
 struct LargeArrayAllocator {
   using value_type = T;

@@ -453,7 +453,8 @@ void read_file_piece(int fd, const FilePiece& piece, bool first, bool last, std:
   Recorder recorder(Mode::kFirst);
   LineChecks checks(out.part, recorder, first ? 0 : kShipNotYetKnown);
   checks.write_into(values, value_begin, value_end);
-  LineReader reader(ByteSource(fd, piece.begin, piece.end), limits.block_bytes, limits.max_line_bytes);
+  LineReader reader(ByteSource(fd, piece.begin, piece.end), std::min(limits.block_bytes, kPieceBlockBytes),
+                    limits.max_line_bytes);
   LineReader::Line line;
   const std::int64_t end = piece.first_line + piece.lines;
   for (std::int64_t index = piece.first_line; index < end; ++index) {

@@ -31,7 +31,7 @@ LineReader::LineReader(ByteSource source, std::size_t block_bytes, std::size_t m
       block_(block_bytes == 0 ? 1 : block_bytes),
       max_line_(max_line_bytes),
       capacity_(max_line_ + 1 + block_),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(capacity_) {}
 
 bool LineReader::refill() {
   if (pos_ != 0) {
