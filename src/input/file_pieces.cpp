@@ -65,46 +65,49 @@ struct Counts {
 };
 
 #if defined(__SSE2__)
-// Bit i of each mask: byte i of the 64 is whitespace, a line feed.
-inline void masks_of(const unsigned char* b, std::uint64_t& space, std::uint64_t& feed) {
-  space = 0;
-  feed = 0;
-  for (int q = 0; q < 4; ++q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);  // \t to \r
-    const __m128i blanks = _mm_or_si128(controls, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    space |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blanks))) << (16 * q);
-    feed |= static_cast<std::uint64_t>(
-                static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))))
-            << (16 * q);
-  }
+// 0xff in each byte of v that is whitespace.
+inline __m128i blanks_of(__m128i v) {
+  const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);  // \t to \r
+  return _mm_or_si128(controls, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+}
+
+// The sum of the bytes of counts, each at most 255.
+inline std::uint64_t sum_bytes(__m128i counts) {
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 #endif
 
 void count_bytes(const unsigned char* b, std::size_t n, bool count_fields, Counts& c) {
-  std::size_t i = 0;
+  if (n == 0) return;
+  // The first byte against the byte before the block, then each byte against the one before it.
+  c.feeds += b[0] == '\n' ? 1 : 0;
+  c.fields += c.space_before && !is_space_byte(b[0]) ? 1 : 0;
+  std::size_t i = 1;
 #if defined(__SSE2__)
-  for (; i + 64 <= n; i += 64) {
-    std::uint64_t space = 0;
-    std::uint64_t feed = 0;
-    masks_of(b + i, space, feed);
-    c.feeds += static_cast<std::uint64_t>(__builtin_popcountll(feed));
-    if (count_fields) {
-      const std::uint64_t before = (space << 1) | (c.space_before ? 1 : 0);
-      c.fields += static_cast<std::uint64_t>(__builtin_popcountll(~space & before));
-      c.space_before = (space >> 63) != 0;
+  while (i + 16 <= n) {
+    // Each byte of a counter counts at most 255 steps before it is summed.
+    __m128i feeds = _mm_setzero_si128();
+    __m128i starts = _mm_setzero_si128();
+    for (int steps = 0; steps < 255 && i + 16 <= n; ++steps, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      feeds = _mm_sub_epi8(feeds, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      if (count_fields) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 1));
+        starts = _mm_sub_epi8(starts, _mm_andnot_si128(blanks_of(v), blanks_of(before)));
+      }
     }
+    c.feeds += sum_bytes(feeds);
+    c.fields += sum_bytes(starts);
   }
 #endif
   for (; i < n; ++i) {
-    const bool space = is_space_byte(b[i]);
     c.feeds += b[i] == '\n' ? 1 : 0;
-    if (count_fields) {
-      c.fields += c.space_before && !space ? 1 : 0;
-      c.space_before = space;
-    }
+    c.fields += is_space_byte(b[i - 1]) && !is_space_byte(b[i]) ? 1 : 0;
   }
+  c.space_before = is_space_byte(b[n - 1]);
 }
 
 // Line feeds, and fields when asked, of the piece's bytes; false when a read fails or ends early.
