@@ -194,6 +194,16 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
+namespace {
+
+bool cannot_open(Finding& error) {
+  error = Finding{};
+  error.id = msg::Id::ErrorA00_catalogue;
+  return false;
+}
+
+}  // namespace
+
 bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header) {
   rows_.assign(kAsteroidTableRows, AsteroidRow{});
   const int record = input::read_catalogue_records(source, block_bytes, rows_, header);
@@ -209,11 +219,7 @@ bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, st
                      std::string* header) {
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   const input::InputFile file = input::InputFile::open(path);
-  if (!file.is_open()) {
-    error = Finding{};
-    error.id = msg::Id::ErrorA00_catalogue;
-    return false;
-  }
+  if (!file.is_open()) return cannot_open(error);
   return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
 }
 
@@ -245,11 +251,7 @@ bool Catalogue::fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool*
 bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
                      std::string* header) {
   const input::InputFile file = input::InputFile::open(path);
-  if (!file.is_open()) {
-    error = Finding{};
-    error.id = msg::Id::ErrorA00_catalogue;
-    return false;
-  }
+  if (!file.is_open()) return cannot_open(error);
   if (out.fill_in_pieces(fileno(file.stream()), file.size(), pool, header)) return true;
   return out.fill(input::ByteSource(file.stream()), input::kReadBlockBytes, error, header);
 }

@@ -334,6 +334,19 @@ void read_piece(std::vector<Piece>& pieces, std::size_t k, const ReaderLimits& l
   piece.clean = checks.ok() && recorder.failures() == 0;
 }
 
+// The lists of each kind of a piece after those of file, its event positions
+// shifted by the events before it.
+void append_kinds(const SolutionFile& part, std::uint32_t event_offset, SolutionFile& file) {
+  const auto add = [event_offset](KindList& to, const KindList& from) {
+    for (const std::uint32_t position : from) to.push_back(event_offset + position);
+  };
+  add(file.launch, part.launch);
+  add(file.venus, part.venus);
+  add(file.earth, part.earth);
+  add(file.mars, part.mars);
+  add(file.rendezvous, part.rendezvous);
+}
+
 // The pieces one after the other into file; false when a piece did not pass
 // or does not join the one before.
 bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
@@ -364,14 +377,7 @@ bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
     for (const EventLine& ev : part.events) {
       file.events.push_back(EventLine{first_line + ev.line, ev.id, value_offset + ev.values});
     }
-    const auto add = [event_offset](KindList& to, const KindList& from) {
-      for (const std::uint32_t position : from) to.push_back(event_offset + position);
-    };
-    add(file.launch, part.launch);
-    add(file.venus, part.venus);
-    add(file.earth, part.earth);
-    add(file.mars, part.mars);
-    add(file.rendezvous, part.rendezvous);
+    append_kinds(part, event_offset, file);
     all.insert(all.end(), part.values->begin(), part.values->end());
     line += piece.lines;
     ship = piece.last_ship;
@@ -515,14 +521,7 @@ bool read_file_in_pieces(int fd, std::uint64_t size, const ReaderLimits& limits,
     }
     read.ship_starts.insert(read.ship_starts.end(), part.ship_starts.begin(), part.ship_starts.end());
     read.events.insert(read.events.end(), part.events.begin(), part.events.end());
-    const auto add = [event_offset](KindList& to, const KindList& from) {
-      for (const std::uint32_t position : from) to.push_back(event_offset + position);
-    };
-    add(read.launch, part.launch);
-    add(read.venus, part.venus);
-    add(read.earth, part.earth);
-    add(read.mars, part.mars);
-    add(read.rendezvous, part.rendezvous);
+    append_kinds(part, event_offset, read);
     ship = parts[k].last_ship;
   }
   read.lines_read = pieces.back().first_line + pieces.back().lines;

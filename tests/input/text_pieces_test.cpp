@@ -95,6 +95,15 @@ void expect_same_file(const SolutionFile& a, const SolutionFile& b) {
   EXPECT_EQ(a.complete, b.complete);
 }
 
+void expect_same_read(const Read& a, const Read& b) {
+  ASSERT_EQ(a.findings.size(), b.findings.size());
+  for (std::size_t k = 0; k < b.findings.size(); ++k) {
+    EXPECT_EQ(a.findings[k].id, b.findings[k].id);
+    EXPECT_EQ(a.findings[k].line, b.findings[k].line);
+  }
+  expect_same_file(a.file, b.file);
+}
+
 bool have_pool() { return vestra::parallel::process_pool() != nullptr; }
 
 TEST(TextPieces, PassingTextsReadAsLineByLineWhereverTheCutsFall) {
@@ -198,12 +207,7 @@ TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
       EXPECT_FALSE(vestra::input::read_lines(vestra::input::ByteSource(std::string_view(f.text)),
                                              in_pieces(threads, 1), through.file, recorder));
       through.findings = recorder.take_findings();
-      ASSERT_EQ(through.findings.size(), expected.findings.size());
-      for (std::size_t k = 0; k < expected.findings.size(); ++k) {
-        EXPECT_EQ(through.findings[k].id, expected.findings[k].id);
-        EXPECT_EQ(through.findings[k].line, expected.findings[k].line);
-      }
-      expect_same_file(through.file, expected.file);
+      expect_same_read(through, expected);
     }
   }
 }
@@ -303,12 +307,7 @@ TEST(FilePieces, AFileWithAFailingLineIsReadLineByLine) {
       bool passed = false;
       const Read through = from_file(f.text, in_pieces(threads, 1), passed);
       EXPECT_EQ(passed, expected.findings.empty());
-      ASSERT_EQ(through.findings.size(), expected.findings.size());
-      for (std::size_t k = 0; k < expected.findings.size(); ++k) {
-        EXPECT_EQ(through.findings[k].id, expected.findings[k].id);
-        EXPECT_EQ(through.findings[k].line, expected.findings[k].line);
-      }
-      expect_same_file(through.file, expected.file);
+      expect_same_read(through, expected);
     }
   }
 }
