@@ -297,7 +297,9 @@ TEST(CatalogueInPieces, EveryCatalogueLoadsAsReadFromItsStart) {
     EXPECT_EQ(pieces_error.line, whole_error.line);
     EXPECT_EQ(pieces_header, whole_header);
     ASSERT_EQ(pieces.rows().size(), whole.rows().size());
-    EXPECT_EQ(std::memcmp(pieces.rows().data(), whole.rows().data(), whole.rows().size() * sizeof(AsteroidRow)), 0);
+    if (!whole.empty()) {
+      EXPECT_EQ(std::memcmp(pieces.rows().data(), whole.rows().data(), whole.rows().size() * sizeof(AsteroidRow)), 0);
+    }
   }
 }
 
