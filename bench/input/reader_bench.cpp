@@ -13,6 +13,7 @@
 #include "input/line_reader.hpp"
 #include "core/verify.hpp"
 #include "legacy/input_entry_points.hpp"
+#include "parallel/worker_pool.hpp"
 
 namespace {
 
@@ -55,12 +56,17 @@ BENCHMARK(BM_ReadSolutionFile_LargeSample)->Unit(benchmark::kMillisecond);
 // records), and its catalogue (vestra::Catalogue::load); each iteration
 // allocates its arrays anew, as a run does. The floor of the same work is
 // BM_FloorFastFloatSolution and BM_FloorFastFloatCatalogue (system_bench).
+// Argument 1: on the calling thread; 0: in pieces from the file on the
+// calling thread and the worker pool (one thread per processor, at most 8), as
+// vestra-verify reads both.
 void BM_SolutionLoad_LargeSample(benchmark::State& state) {
   const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
   if (!sample) return;
   const std::string path = sample->solution().string();
+  vestra::input::ReaderLimits limits;
+  limits.threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const vestra::Solution solution = vestra::Solution::load(path);
+    const vestra::Solution solution = vestra::Solution::load(path, limits);
     if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
     benchmark::DoNotOptimize(solution.file().values->data());
   }
@@ -68,7 +74,7 @@ void BM_SolutionLoad_LargeSample(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(state.iterations() * sample->solution_bytes());
 }
-BENCHMARK(BM_SolutionLoad_LargeSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolutionLoad_LargeSample)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same text from memory (vestra::Solution::from_text): on the calling
 // thread (threads 1), and cut into pieces read at the same time by the calling
@@ -101,15 +107,16 @@ void BM_CatalogueLoad_LargeSample(benchmark::State& state) {
   const vestra::bench::LargeSample* sample = vestra::bench::large_sample_or_skip(state);
   if (!sample) return;
   const std::string path = sample->catalogue().string();
+  vestra::parallel::WorkerPool* const pool = state.range(0) == 1 ? nullptr : vestra::parallel::process_pool();
   for (auto _ : state) {
     vestra::Catalogue catalogue;
     vestra::Finding error;
-    if (!vestra::Catalogue::load(path, catalogue, error)) state.SkipWithError("the catalogue did not load");
+    if (!vestra::Catalogue::load(path, catalogue, error, pool)) state.SkipWithError("the catalogue did not load");
     benchmark::DoNotOptimize(catalogue.rows().data());
   }
   state.SetBytesProcessed(state.iterations() * sample->catalogue_bytes());
 }
-BENCHMARK(BM_CatalogueLoad_LargeSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueLoad_LargeSample)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // About 14 MB: 600 ships of 10 rendezvous with 30 thrust lines before each.
 void BM_ReadSolutionFile_Large(benchmark::State& state) { read_file(state, vestra::bench::solution_file(600, 10, 30)); }

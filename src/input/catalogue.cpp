@@ -1,5 +1,7 @@
 #include "input/catalogue.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,8 @@
 
 #include "astro/asteroid_table.hpp"
 #include "input/decimal_scan.hpp"
+#include "input/file_pieces.hpp"
+#include "input/line_reader.hpp"
 #include "input/number_parse.hpp"
 #include "input/regular_file.hpp"
 
@@ -121,6 +125,51 @@ bool read_record(TokenReader& tokens, double (&values)[kCatalogueValuesPerRecord
   return values[2] > 0.0 && values[3] >= 0.0;
 }
 
+// ---- a catalogue read in pieces of whole lines ----
+//
+// A catalogue as its writers write it holds one record a line: the header,
+// then lines of eight plain numbers (scan_decimal) separated by whitespace,
+// nothing else on the line. Record k is then line k, and each piece of lines
+// fills its rows on its own; the tokens read one after the other are the
+// same, so are the values. A piece with any other line is not taken.
+
+// One record's line into row; false when it is not a line of one plain record that passes.
+bool read_record_line(std::string_view text, AsteroidRow& row) {
+  const char* p = text.data();
+  const char* const e = p + text.size();
+  double values[kCatalogueValuesPerRecord];
+  for (double& v : values) {
+    while (p != e && is_c_space(*p)) ++p;
+    const char* const stop = scan_decimal(p, e, v);
+    if (stop == nullptr || (stop != e && !is_c_space(*stop)) || !std::isfinite(v)) return false;
+    p = stop;
+  }
+  for (; p != e; ++p) {
+    if (!is_c_space(*p)) return false;
+  }
+  if (!(values[2] > 0.0 && values[3] >= 0.0)) return false;
+  for (int j = 0; j < 7; ++j) row[static_cast<std::size_t>(j)] = values[j + 1];
+  return true;
+}
+
+// The piece's lines into their rows (line 0, the header, into header when given).
+bool read_catalogue_piece(int fd, const FilePiece& piece, std::span<AsteroidRow> rows, std::string* header) {
+  LineReader reader(ByteSource(fd, piece.begin, piece.end), kPieceBlockBytes, kMaxLineBytes);
+  LineReader::Line line;
+  const std::int64_t end = piece.first_line + piece.lines;
+  for (std::int64_t index = piece.first_line; index < end; ++index) {
+    // The lines after the last record are not read.
+    if (index > static_cast<std::int64_t>(rows.size())) return true;
+    if (!reader.next(line) || line.too_long) return false;
+    if (index == 0) {
+      if (header) header->assign(line.text.substr(0, std::min(line.text.size(), kCatalogueHeaderBytes)));
+      continue;
+    }
+    if (!read_record_line(line.text, rows[static_cast<std::size_t>(index - 1)])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int read_catalogue_records(std::FILE* file, std::size_t block_bytes, std::span<AsteroidRow> rows) {
@@ -145,6 +194,16 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
+namespace {
+
+bool cannot_open(Finding& error) {
+  error = Finding{};
+  error.id = msg::Id::ErrorA00_catalogue;
+  return false;
+}
+
+}  // namespace
+
 bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header) {
   rows_.assign(kAsteroidTableRows, AsteroidRow{});
   const int record = input::read_catalogue_records(source, block_bytes, rows_, header);
@@ -160,12 +219,41 @@ bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, st
                      std::string* header) {
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   const input::InputFile file = input::InputFile::open(path);
-  if (!file.is_open()) {
-    error = Finding{};
-    error.id = msg::Id::ErrorA00_catalogue;
+  if (!file.is_open()) return cannot_open(error);
+  return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
+}
+
+bool Catalogue::fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool* pool, std::string* header) {
+  const int count = input::pieces_for(size, input::kMinPieceBytes, 0, pool);
+  if (count < 2) return false;
+  const std::vector<input::FilePiece> pieces = input::cut_file(fd, size, count, input::kMaxLineBytes + 1, false, pool);
+  if (pieces.empty()) return false;
+  const std::int64_t lines = pieces.back().first_line + pieces.back().lines;
+  if (lines <= static_cast<std::int64_t>(kAsteroidTableRows)) return false;
+  rows_.resize(kAsteroidTableRows);  // every row is written below, or the rows are given up
+  std::vector<char> read(pieces.size(), 0);
+  std::string first;
+  const std::span<AsteroidRow> rows(rows_);
+  input::for_each_piece(pieces.size(), pool, [&](std::size_t k) {
+    read[k] = input::read_catalogue_piece(fd, pieces[k], rows, k == 0 && header ? &first : nullptr);
+  });
+  struct stat info;
+  bool whole = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size;
+  for (const char ok : read) whole = whole && ok;
+  if (!whole) {
+    decltype(rows_)().swap(rows_);
     return false;
   }
-  return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
+  if (header) *header = std::move(first);
+  return true;
+}
+
+bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
+                     std::string* header) {
+  const input::InputFile file = input::InputFile::open(path);
+  if (!file.is_open()) return cannot_open(error);
+  if (out.fill_in_pieces(fileno(file.stream()), file.size(), pool, header)) return true;
+  return out.fill(input::ByteSource(file.stream()), input::kReadBlockBytes, error, header);
 }
 
 bool Catalogue::from_text(std::string_view text, Catalogue& out, Finding& error) {

@@ -7,6 +7,7 @@
 // belongs to the k-th record, that is to asteroid ID k + 1.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -18,6 +19,10 @@
 #include "input/input_constants.hpp"
 #include "input/large_array.hpp"
 #include "model/finding.hpp"
+
+namespace vestra::parallel {
+class WorkerPool;
+}
 
 namespace vestra::input {
 
@@ -46,6 +51,13 @@ class Catalogue {
   // the header line as read_catalogue_records keeps it.
   static bool load(const std::string& path, Catalogue& out, Finding& error,
                    std::size_t block_bytes = input::kReadBlockBytes, std::string* header = nullptr);
+  // The same, the file read in pieces of whole lines on the pool's threads and
+  // the calling thread at the same time (pool null: the calling thread alone).
+  // A file whose pieces are not each a run of plain records of one line each
+  // is read from its start as above, so the rows and the error are that
+  // reading's.
+  static bool load(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
+                   std::string* header = nullptr);
   // The same from the text of a catalogue file.
   static bool from_text(std::string_view text, Catalogue& out, Finding& error);
   // A catalogue of the given rows (row k: asteroid ID k + 1).
@@ -61,6 +73,7 @@ class Catalogue {
 
  private:
   bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header = nullptr);
+  bool fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool* pool, std::string* header);
   std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>> rows_;  // on huge pages where the system offers them
 };
 

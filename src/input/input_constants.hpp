@@ -17,6 +17,9 @@ inline constexpr std::size_t kReadBlockBytes = 64u << 10;  // bytes per fread of
 // least this (a thread reads about 150 ns a line; handing it work costs tens
 // of microseconds)
 inline constexpr std::size_t kMinPieceBytes = 64u << 10;
+// bytes per pread of a thread that reads a piece of a file: up to 8 threads
+// read at once, so their blocks together stay within two of one reader's
+inline constexpr std::size_t kPieceBlockBytes = 16u << 10;
 
 // Field counts of the two kinds of line.
 inline constexpr int kThrustLineFields = 6;

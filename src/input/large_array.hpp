@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -60,6 +61,43 @@ inline void deallocate(void* p, std::size_t bytes) {
 
 }  // namespace large_array
 
+// A reader's block: mapped on its own pages from the system when it is large
+// and given back when it goes, so that blocks of threads that come and go
+// neither stay in the allocator's arenas nor move its thresholds. Its bytes
+// are left uninitialised (pages never written are never touched).
+class ReadBuffer {
+ public:
+  explicit ReadBuffer(std::size_t bytes) : bytes_(bytes) {
+#if defined(__linux__)
+    if (bytes_ >= kMappedBytes) {
+      void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      data_ = static_cast<char*>(p);
+      return;
+    }
+#endif
+    data_ = new char[bytes_];
+  }
+  ~ReadBuffer() {
+#if defined(__linux__)
+    if (bytes_ >= kMappedBytes) {
+      munmap(data_, bytes_);
+      return;
+    }
+#endif
+    delete[] data_;
+  }
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+  char* get() const { return data_; }
+
+ private:
+  static constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
+  std::size_t bytes_;
+  char* data_;
+};
+
 template <class T>
 struct LargeArrayAllocator {
   using value_type = T;
@@ -71,6 +109,16 @@ struct LargeArrayAllocator {
     return static_cast<T*>(large_array::allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) { large_array::deallocate(p, n * sizeof(T)); }
+  // An element made without a value is left uninitialised (resize of an array
+  // that is about to be written whole touches no page twice).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const LargeArrayAllocator<U>&) const {
     return true;

@@ -1,13 +1,17 @@
 // Reading the solution file line by line, with the checks of each line.
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "input/decimal_scan.hpp"
+#include "input/file_pieces.hpp"
 #include "input/line_reader.hpp"
 #include "input/number_parse.hpp"
 #include "input/solution_file.hpp"
@@ -142,6 +146,15 @@ class LineChecks {
   std::int64_t first_ship() const { return first_ship_; }
   int current_ship() const { return current_ship_; }
 
+  // The values go into [next, end) of values instead of being appended: a line
+  // whose values would not fit fails (the piece is then not taken).
+  void write_into(double* values, std::size_t next, std::size_t end) {
+    window_ = values;
+    next_ = next;
+    end_ = end;
+  }
+  std::size_t next_value() const { return next_; }
+
  private:
   static constexpr long long kNoSecond = -1;
 
@@ -155,6 +168,9 @@ class LineChecks {
   int current_ship_ = 0;
   int blanks_ = 0;  // blank lines so far
   std::int64_t first_ship_ = 0;
+  double* window_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
   std::string_view fields_[kEventLineFields];  // the current line's fields, one array for every line
 };
 
@@ -215,11 +231,15 @@ bool LineChecks::converted(std::int64_t index, int n, int event_id, std::int64_t
   for (std::size_t j = 0; j < count; ++j) finite = finite && std::isfinite(v[j]);
   if (!finite) return fail(Id::ErrorA24, index);
 
+  if (window_ != nullptr && end_ - next_ < count) {
+    ok_ = false;
+    return false;
+  }
   const int line = static_cast<int>(index - blanks_);
   if (new_ship) file_.ship_starts.push_back(line);
   if (n == kEventLineFields) {
     const auto position = static_cast<std::uint32_t>(file_.events.size());
-    file_.events.push_back(EventLine{line, event_id, file_.values->size()});
+    file_.events.push_back(EventLine{line, event_id, window_ != nullptr ? next_ : file_.values->size()});
     switch (event_id) {
       case mission::kLaunch: file_.launch.push_back(position); break;
       case mission::kVenus: file_.venus.push_back(position); break;
@@ -227,6 +247,11 @@ bool LineChecks::converted(std::int64_t index, int n, int event_id, std::int64_t
       case mission::kMars: file_.mars.push_back(position); break;
       default: file_.rendezvous.push_back(position); break;
     }
+  }
+  if (window_ != nullptr) {
+    std::memcpy(window_ + next_, v, count * sizeof(double));
+    next_ += count;
+    return true;
   }
   ValueStore& values = *file_.values;
   for (std::size_t j = 0; j < count; ++j) values.push_back(v[j]);
@@ -309,6 +334,19 @@ void read_piece(std::vector<Piece>& pieces, std::size_t k, const ReaderLimits& l
   piece.clean = checks.ok() && recorder.failures() == 0;
 }
 
+// The lists of each kind of a piece after those of file, its event positions
+// shifted by the events before it.
+void append_kinds(const SolutionFile& part, std::uint32_t event_offset, SolutionFile& file) {
+  const auto add = [event_offset](KindList& to, const KindList& from) {
+    for (const std::uint32_t position : from) to.push_back(event_offset + position);
+  };
+  add(file.launch, part.launch);
+  add(file.venus, part.venus);
+  add(file.earth, part.earth);
+  add(file.mars, part.mars);
+  add(file.rendezvous, part.rendezvous);
+}
+
 // The pieces one after the other into file; false when a piece did not pass
 // or does not join the one before.
 bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
@@ -339,14 +377,7 @@ bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
     for (const EventLine& ev : part.events) {
       file.events.push_back(EventLine{first_line + ev.line, ev.id, value_offset + ev.values});
     }
-    const auto add = [event_offset](KindList& to, const KindList& from) {
-      for (const std::uint32_t position : from) to.push_back(event_offset + position);
-    };
-    add(file.launch, part.launch);
-    add(file.venus, part.venus);
-    add(file.earth, part.earth);
-    add(file.mars, part.mars);
-    add(file.rendezvous, part.rendezvous);
+    append_kinds(part, event_offset, file);
     all.insert(all.end(), part.values->begin(), part.values->end());
     line += piece.lines;
     ship = piece.last_ship;
@@ -406,8 +437,108 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
   return join_pieces(pieces, file);
 }
 
+namespace {
+
+// ---- a regular file, read in pieces at the same time ----
+//
+// As a text in memory, but each piece is read from the file with pread into
+// its thread's own block, and its values go straight to their place among the
+// file's: the pieces' lines and fields were counted first, and every line of a
+// file that passes holds its values' count of fields and two more. A piece
+// whose lines do not fill its place exactly is not taken either.
+
+struct FilePart {
+  SolutionFile part;  // events, ship starts and kind lists; line indices and value offsets the file's
+  std::int64_t first_ship = 0;
+  int last_ship = 0;
+  bool clean = false;
+};
+
+void read_file_piece(int fd, const FilePiece& piece, bool first, bool last, std::size_t value_begin,
+                     std::size_t value_end, double* values, const ReaderLimits& limits, FilePart& out) {
+  Recorder recorder(Mode::kFirst);
+  LineChecks checks(out.part, recorder, first ? 0 : kShipNotYetKnown);
+  checks.write_into(values, value_begin, value_end);
+  LineReader reader(ByteSource(fd, piece.begin, piece.end), std::min(limits.block_bytes, kPieceBlockBytes),
+                    limits.max_line_bytes);
+  LineReader::Line line;
+  const std::int64_t end = piece.first_line + piece.lines;
+  for (std::int64_t index = piece.first_line; index < end; ++index) {
+    if (!reader.next(line) || line.too_long) return;
+    if (!checks.line(line.text, index, limits.max_lines, limits.literal_fields)) return;
+  }
+  // A piece before the last ends with its line feed: the reader sees one more, empty, line.
+  if (!last && (!reader.next(line) || line.too_long || !line.text.empty())) return;
+  if (reader.next(line)) return;
+  if (checks.next_value() != value_end) return;
+  out.first_ship = checks.first_ship();
+  out.last_ship = checks.current_ship();
+  out.clean = checks.ok() && recorder.failures() == 0;
+}
+
+}  // namespace
+
+bool read_file_in_pieces(int fd, std::uint64_t size, const ReaderLimits& limits, SolutionFile& file,
+                         parallel::WorkerPool* pool) {
+  const int count = pieces_for(size, limits.min_piece_bytes, limits.threads, pool);
+  if (count < 2) return false;
+  const std::vector<FilePiece> pieces = cut_file(fd, size, count, limits.max_line_bytes + 1, true, pool);
+  if (pieces.empty()) return false;
+  std::vector<std::size_t> first_value(pieces.size() + 1, 0);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const FilePiece& piece = pieces[k];
+    const auto besides = static_cast<std::uint64_t>(piece.lines) * 2;
+    if (piece.fields < besides) return false;
+    first_value[k + 1] = first_value[k] + static_cast<std::size_t>(piece.fields - besides);
+  }
+  SolutionFile read;
+  read.values->resize(first_value.back());
+  double* const values = read.values->data();
+  std::vector<FilePart> parts(pieces.size());
+  for_each_piece(pieces.size(), pool, [&](std::size_t k) {
+    read_file_piece(fd, pieces[k], k == 0, k + 1 == pieces.size(), first_value[k], first_value[k + 1], values, limits,
+                    parts[k]);
+  });
+  int ship = 0;
+  std::size_t events = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const FilePart& part = parts[k];
+    if (!part.clean) return false;
+    if (k != 0 && part.first_ship != ship && part.first_ship != std::int64_t{ship} + 1) return false;
+    ship = part.last_ship;
+    events += part.part.events.size();
+  }
+  // The file read is the file cut: it has not changed size meanwhile.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != size) return false;
+  read.events.reserve(events);
+  ship = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const SolutionFile& part = parts[k].part;
+    const auto event_offset = static_cast<std::uint32_t>(read.events.size());
+    if (k != 0 && parts[k].first_ship == std::int64_t{ship} + 1) {
+      read.ship_starts.push_back(static_cast<int>(pieces[k].first_line));
+    }
+    read.ship_starts.insert(read.ship_starts.end(), part.ship_starts.begin(), part.ship_starts.end());
+    read.events.insert(read.events.end(), part.events.begin(), part.events.end());
+    append_kinds(part, event_offset, read);
+    ship = parts[k].last_ship;
+  }
+  read.lines_read = pieces.back().first_line + pieces.back().lines;
+  read.complete = true;
+  file = std::move(read);
+  return true;
+}
+
 bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& file, Recorder& recorder) {
   if (source.file() == nullptr && read_in_pieces(source.text(), limits, file)) return true;
+  // A regular file not yet read from is read in pieces where there are threads.
+  if (source.file() != nullptr && limits.threads != 1 && std::ftell(source.file()) == 0) {
+    const std::size_t size = source.known_size();
+    if (size != 0 && read_file_in_pieces(fileno(source.file()), size, limits, file, parallel::process_pool())) {
+      return true;
+    }
+  }
   LineReader reader(source, limits.block_bytes, limits.max_line_bytes);
   if (!reader.has_data()) {
     recorder.fail(Id::ErrorA02);

@@ -20,7 +20,7 @@ bool all_space(const char* p, const char* e) {
 }  // namespace
 
 std::size_t ByteSource::known_size() const {
-  if (!file_) return text_.size();
+  if (!file_) return fd_ >= 0 ? static_cast<std::size_t>(end_ - at_) : text_.size();
   struct stat info;
   if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
   return static_cast<std::size_t>(info.st_size);
@@ -31,7 +31,7 @@ LineReader::LineReader(ByteSource source, std::size_t block_bytes, std::size_t m
       block_(block_bytes == 0 ? 1 : block_bytes),
       max_line_(max_line_bytes),
       capacity_(max_line_ + 1 + block_),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(capacity_) {}
 
 bool LineReader::refill() {
   if (pos_ != 0) {

@@ -16,6 +16,10 @@
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
+namespace vestra::parallel {
+class WorkerPool;
+}
+
 namespace vestra::input {
 
 // The reader's limits; tests lower them to reach them with small files.
@@ -27,11 +31,11 @@ struct ReaderLimits {
   // also the plain lines that are otherwise converted as they are scanned
   // (the same values; tests compare the two).
   bool literal_fields = false;
-  // Threads that read a text in memory (not a file): 1 the calling thread
-  // alone; 0 one per processor (at most parallel::kMaxThreads), or at most this
-  // many. A text of two pieces or more is then cut into pieces of at least
-  // min_piece_bytes, read at the same time; the file read is the same with any
-  // number.
+  // Threads that read a text in memory or a regular file: 1 the calling
+  // thread alone; 0 one per processor (at most parallel::kMaxThreads), or at
+  // most this many. A text or file of two pieces or more is then cut into
+  // pieces of at least min_piece_bytes, read at the same time; what is read is
+  // the same with any number.
   int threads = 1;
   std::size_t min_piece_bytes = kMinPieceBytes;
 };
@@ -102,6 +106,15 @@ bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& fil
 // line by line: too short for two pieces, no pool (one processor, or busy with
 // other work), or a line that failed its checks somewhere.
 bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionFile& file);
+
+// The same for the regular file open as fd, of size bytes, on the pool's
+// threads and the calling thread (pool null: not read in pieces): each piece
+// is read with pread into a block of its own thread, and its values written
+// straight to their place among the file's (the pieces' lines and fields are
+// counted first). True when every line passed: file then holds what read_lines
+// would. False, with file as it was, when it is to be read line by line.
+bool read_file_in_pieces(int fd, std::uint64_t size, const ReaderLimits& limits, SolutionFile& file,
+                         parallel::WorkerPool* pool);
 
 // The whole-file checks of a file read completely: as many launch pairs as
 // ships (A13), each ship starting with its two launch lines (A14, A15), and the

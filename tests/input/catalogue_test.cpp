@@ -13,6 +13,7 @@
 #include "astro/asteroid_table.hpp"
 #include "legacy/asteroid_table.hpp"
 #include "legacy/input_entry_points.hpp"
+#include "parallel/worker_pool.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -243,6 +244,63 @@ TEST(ReadCatalogueRecords, ReadsAnyNumberOfRowsAsTheFullReaderDoes) {
         const AsteroidRow& want = k < filled ? expected[k] : untouched;
         EXPECT_EQ(std::memcmp(rows[k].data(), want.data(), sizeof(AsteroidRow)), 0);
       }
+    }
+  }
+}
+
+// A catalogue read in pieces on the worker pool gives what reading it from its
+// start gives: the rows (bits), the header, the result and the failing record,
+// for catalogues of one record a line (taken from the pieces) and of every
+// other layout or fault (read from the start).
+TEST(CatalogueInPieces, EveryCatalogueLoadsAsReadFromItsStart) {
+  vestra::parallel::WorkerPool* const pool = vestra::parallel::process_pool();
+  if (pool == nullptr) GTEST_SKIP() << "one processor: no catalogue is read in pieces";
+  const std::vector<std::string>& lines = record_lines();
+  std::vector<std::string> two_on_a_line = lines;
+  two_on_a_line[100] += " " + two_on_a_line[101];
+  two_on_a_line.erase(two_on_a_line.begin() + 101);
+  std::vector<std::string> split = lines;
+  split[40000].replace(split[40000].find(' '), 1, "\n");
+  std::vector<std::string> blank = lines;
+  blank.insert(blank.begin() + 25000, "   ");
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {
+      {"one record a line", catalogue_text(lines)},
+      {"no line break after the last record", catalogue_text(lines).substr(0, catalogue_text(lines).size() - 1)},
+      {"CR LF line ends", catalogue_text(lines, "\r\n")},
+      {"tabs and blanks around the values", catalogue_text(lines, " \t\n", std::string(5000, 'H'))},
+      {"text after the last record", catalogue_text(lines) + "60001 not a record\n"},
+      {"two records on a line", catalogue_text(two_on_a_line)},
+      {"a record over two lines", catalogue_text(split)},
+      {"a blank line among the records", catalogue_text(blank)},
+      {"a bad value", catalogue_text(tampered(30000, 4, "0.5x"))},
+      {"a value that is not finite", catalogue_text(tampered(59999, 7, "inf"))},
+      {"a that is not positive", catalogue_text(tampered(12345, 2, "0"))},
+      {"a record short", catalogue_text(std::vector<std::string>(lines.begin(), lines.end() - 1))},
+      {"a header alone", kHeader + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir / "VESTRA_Asteroids_Data.txt";
+    vestra::testing::write_file(file, c.text);
+    vestra::Catalogue whole;
+    vestra::Finding whole_error;
+    std::string whole_header;
+    const bool loaded = vestra::Catalogue::load(file.string(), whole, whole_error, vestra::input::kReadBlockBytes,
+                                                &whole_header);
+    vestra::Catalogue pieces;
+    vestra::Finding pieces_error;
+    std::string pieces_header;
+    EXPECT_EQ(vestra::Catalogue::load(file.string(), pieces, pieces_error, pool, &pieces_header), loaded);
+    EXPECT_EQ(pieces_error.id, whole_error.id);
+    EXPECT_EQ(pieces_error.line, whole_error.line);
+    EXPECT_EQ(pieces_header, whole_header);
+    ASSERT_EQ(pieces.rows().size(), whole.rows().size());
+    if (!whole.empty()) {
+      EXPECT_EQ(std::memcmp(pieces.rows().data(), whole.rows().data(), whole.rows().size() * sizeof(AsteroidRow)), 0);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "input/solution_file.hpp"
 #include "model/finding.hpp"
 #include "parallel/worker_pool.hpp"
+#include "support/support.hpp"
 
 namespace {
 
@@ -94,6 +95,15 @@ void expect_same_file(const SolutionFile& a, const SolutionFile& b) {
   EXPECT_EQ(a.complete, b.complete);
 }
 
+void expect_same_read(const Read& a, const Read& b) {
+  ASSERT_EQ(a.findings.size(), b.findings.size());
+  for (std::size_t k = 0; k < b.findings.size(); ++k) {
+    EXPECT_EQ(a.findings[k].id, b.findings[k].id);
+    EXPECT_EQ(a.findings[k].line, b.findings[k].line);
+  }
+  expect_same_file(a.file, b.file);
+}
+
 bool have_pool() { return vestra::parallel::process_pool() != nullptr; }
 
 TEST(TextPieces, PassingTextsReadAsLineByLineWhereverTheCutsFall) {
@@ -128,18 +138,19 @@ TEST(TextPieces, PassingTextsReadAsLineByLineWhereverTheCutsFall) {
   }
 }
 
-TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
-  if (!have_pool()) GTEST_SKIP() << "one processor: no text is read in pieces";
+struct Fault {
+  const char* what;
+  std::string text;
+};
+
+// Texts of passing lines with one line that fails somewhere.
+std::vector<Fault> failing_texts() {
   const std::string base = passing_text(2000, 77, 40);
   std::vector<std::size_t> starts = {0};
   for (std::size_t k = 0; k < base.size(); ++k) {
     if (base[k] == '\n') starts.push_back(k + 1);
   }
   const auto line_at = [&](std::size_t n) { return starts[n]; };
-  struct Fault {
-    const char* what;
-    std::string text;
-  };
   std::vector<Fault> faults;
   faults.push_back({"a final line break", base + "\n"});
   faults.push_back({"a blank line in the middle", base.substr(0, line_at(1000)) + "\n" + base.substr(line_at(1000))});
@@ -156,7 +167,7 @@ TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
     // (The first text of those tried where the ship does not change there.)
     const std::size_t length = std::string("99 -1 64400 0.1 0.2 0.3\n").size();
     for (int seed = 1;; ++seed) {
-      ASSERT_LT(seed, 100);
+      if (seed == 100) break;
       const std::string text = passing_text(2000, seed, 40);
       const std::size_t cut = (text.size() + length) / 2;
       const std::size_t at = text.find('\n', cut) + 1;
@@ -173,6 +184,13 @@ TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
   faults.push_back({"a line too long", base.substr(0, line_at(500)) + std::string(2 << 20, '1') + "\n" +
                                            base.substr(line_at(500))});
   faults.push_back({"a NUL byte", base.substr(0, line_at(700)) + std::string(1, '\0') + base.substr(line_at(700))});
+  return faults;
+}
+
+TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
+  if (!have_pool()) GTEST_SKIP() << "one processor: no text is read in pieces";
+  const std::vector<Fault> faults = failing_texts();
+  ASSERT_EQ(faults.size(), 11u);
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     const Read expected = line_by_line(f.text);
@@ -189,12 +207,7 @@ TEST(TextPieces, ATextWithAFailingLineIsReadLineByLine) {
       EXPECT_FALSE(vestra::input::read_lines(vestra::input::ByteSource(std::string_view(f.text)),
                                              in_pieces(threads, 1), through.file, recorder));
       through.findings = recorder.take_findings();
-      ASSERT_EQ(through.findings.size(), expected.findings.size());
-      for (std::size_t k = 0; k < expected.findings.size(); ++k) {
-        EXPECT_EQ(through.findings[k].id, expected.findings[k].id);
-        EXPECT_EQ(through.findings[k].line, expected.findings[k].line);
-      }
-      expect_same_file(through.file, expected.file);
+      expect_same_read(through, expected);
     }
   }
 }
@@ -205,6 +218,109 @@ TEST(TextPieces, ShortTextsAndOneThreadAreReadLineByLine) {
   EXPECT_FALSE(vestra::input::read_in_pieces(text, in_pieces(1, 1), file));
   EXPECT_FALSE(vestra::input::read_in_pieces(text, in_pieces(0, text.size()), file));  // one piece only
   EXPECT_FALSE(vestra::input::read_in_pieces("", in_pieces(0, 1), file));
+  EXPECT_TRUE(file.values->empty());
+  EXPECT_EQ(file.lines_read, 0);
+}
+
+// ---- a regular file read in pieces with pread ----
+
+struct OpenFile {
+  explicit OpenFile(const std::string& text) {
+    vestra::testing::write_file(dir / "Result.txt", text);
+    stream = std::fopen((dir / "Result.txt").c_str(), "rb");
+  }
+  ~OpenFile() {
+    if (stream) std::fclose(stream);
+  }
+  vestra::testing::TempDir dir;
+  std::FILE* stream = nullptr;
+};
+
+// read_lines on the file itself, as a solution file is read.
+Read from_file(const std::string& text, const ReaderLimits& limits, bool& passed) {
+  OpenFile f(text);
+  Read r;
+  vestra::Recorder recorder(vestra::Mode::kAll);
+  passed = vestra::input::read_lines(vestra::input::ByteSource(f.stream), limits, r.file, recorder);
+  r.findings = recorder.take_findings();
+  return r;
+}
+
+TEST(FilePieces, PassingFilesReadAsLineByLineWhereverTheCutsFall) {
+  if (!have_pool()) GTEST_SKIP() << "one processor: no file is read in pieces";
+  struct Case {
+    std::size_t lines;
+    int lines_per_ship;
+    int threads;
+    std::size_t min_piece_bytes;
+    std::size_t block_bytes;
+  };
+  const Case cases[] = {{40, 1, 8, 1, 7},         {40, 3, 3, 1, 64 << 10}, {500, 2, 0, 1, 100},
+                        {3000, 7, 5, 100, 64 << 10}, {3000, 400, 0, 1000, 1}, {20000, 4600, 0, 64 << 10, 64 << 10}};
+  int seed = 11;
+  for (const Case& c : cases) {
+    const std::string text = passing_text(c.lines, seed++, c.lines_per_ship);
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, threads " << c.threads << ", pieces of "
+                                    << c.min_piece_bytes << " bytes or more, blocks of " << c.block_bytes);
+    const Read expected = line_by_line(text);
+    ASSERT_TRUE(expected.findings.empty());
+    ReaderLimits limits = in_pieces(c.threads, c.min_piece_bytes);
+    limits.block_bytes = c.block_bytes;
+    OpenFile f(text);
+    SolutionFile pieces;
+    ASSERT_TRUE(vestra::input::read_file_in_pieces(fileno(f.stream), text.size(), limits, pieces,
+                                                   vestra::parallel::process_pool()));
+    expect_same_file(pieces, expected.file);
+    // The stream was not moved: read_lines takes the same way.
+    bool passed = false;
+    const Read through = from_file(text, limits, passed);
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(through.findings.empty());
+    expect_same_file(through.file, expected.file);
+  }
+}
+
+TEST(FilePieces, AFileWithAFailingLineIsReadLineByLine) {
+  if (!have_pool()) GTEST_SKIP() << "one processor: no file is read in pieces";
+  std::vector<Fault> faults = failing_texts();
+  const std::string base = passing_text(2000, 78, 40);
+  // Whitespace of other kinds inside a line (where the tokenizer's fields and
+  // the runs counted before the pieces are read may differ) and at its end.
+  faults.push_back({"a form feed and a vertical tab", base.substr(0, 30000) + "\f\v" + base.substr(30000)});
+  faults.push_back({"a carriage return", base + "\r\n"});
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    const Read expected = line_by_line(f.text);
+    for (const int threads : {0, 2, 3}) {
+      OpenFile file(f.text);
+      SolutionFile pieces;
+      const bool taken = vestra::input::read_file_in_pieces(fileno(file.stream), f.text.size(), in_pieces(threads, 1),
+                                                            pieces, vestra::parallel::process_pool());
+      // A file is taken from its pieces only where it passes; then as read line by line.
+      if (taken) {
+        EXPECT_TRUE(expected.findings.empty());
+        expect_same_file(pieces, expected.file);
+      } else {
+        EXPECT_TRUE(pieces.values->empty());
+        EXPECT_TRUE(pieces.events.empty());
+      }
+      bool passed = false;
+      const Read through = from_file(f.text, in_pieces(threads, 1), passed);
+      EXPECT_EQ(passed, expected.findings.empty());
+      expect_same_read(through, expected);
+    }
+  }
+}
+
+TEST(FilePieces, NoPoolOrOnePieceReadsNothing) {
+  const std::string text = passing_text(200, 5, 20);
+  OpenFile f(text);
+  SolutionFile file;
+  EXPECT_FALSE(vestra::input::read_file_in_pieces(fileno(f.stream), text.size(), in_pieces(0, 1), file, nullptr));
+  EXPECT_FALSE(vestra::input::read_file_in_pieces(fileno(f.stream), text.size(), in_pieces(1, 1), file,
+                                                  vestra::parallel::process_pool()));
+  EXPECT_FALSE(vestra::input::read_file_in_pieces(fileno(f.stream), text.size(), in_pieces(0, text.size()), file,
+                                                  vestra::parallel::process_pool()));
   EXPECT_TRUE(file.values->empty());
   EXPECT_EQ(file.lines_read, 0);
 }
