@@ -12,6 +12,7 @@
 #include "input/input_constants.hpp"
 #include "input/line_reader.hpp"
 #include "input/solution_reader.hpp"
+#include "parallel/worker_pool.hpp"
 #include "core/verify.hpp"
 
 namespace {
@@ -62,7 +63,7 @@ void BM_SolutionLoad_LargeSample(benchmark::State& state) {
   for (auto _ : state) {
     const vestra::Solution solution = vestra::Solution::load(path);
     if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
-    benchmark::DoNotOptimize(solution.file().values->data());
+    benchmark::DoNotOptimize(vestra::file_of(solution).values->data());
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
@@ -86,10 +87,11 @@ void BM_SolutionFromText_LargeSample(benchmark::State& state) {
   }
   vestra::input::ReaderLimits limits;
   limits.threads = static_cast<int>(state.range(0));
+  if (limits.threads != 1) limits.pool = vestra::parallel::process_pool();
   for (auto _ : state) {
-    const vestra::Solution solution = vestra::Solution::from_text(text, limits);
+    const vestra::Solution solution = vestra::solution_from_text(text, limits);
     if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
-    benchmark::DoNotOptimize(solution.file().values->data());
+    benchmark::DoNotOptimize(vestra::file_of(solution).values->data());
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
@@ -104,7 +106,7 @@ void BM_CatalogueLoad_LargeSample(benchmark::State& state) {
   for (auto _ : state) {
     vestra::Catalogue catalogue;
     vestra::Finding error;
-    if (!vestra::Catalogue::load(path, catalogue, error)) state.SkipWithError("the catalogue did not load");
+    if (!vestra::read_catalogue(path, catalogue, error)) state.SkipWithError("the catalogue did not load");
     benchmark::DoNotOptimize(catalogue.rows().data());
   }
   state.SetBytesProcessed(state.iterations() * sample->catalogue_bytes());

@@ -1,5 +1,6 @@
 #pragma once
-// The records that carry one solution through the verifier. Plain data with
+// The records that carry one solution through the verifier (a Report keeps
+// the ship records with their derived fields). Plain data with
 // public fields and value semantics: copying a record copies everything it owns.
 // Line fields are 0-based line indices of the solution file; messages print
 // index + 1. Epochs MJD, positions km, velocities km/s, masses kg, thrust N.
@@ -10,7 +11,11 @@
 #include <span>
 #include <vector>
 
-#include "model/constants.hpp"
+namespace vestra {
+
+// MJD: the mission's start, the epoch of every element set, a ship's first
+// time_of_LRE.
+inline constexpr double kMissionStartMjd = 64328.0;
 
 // One event line of the solution file.
 struct StateStruct {
@@ -128,7 +133,7 @@ class ShipClass {
   std::vector<VisitClass> visits;
   std::vector<std::vector<DmStructShip>> dm_groups;
   double mass_of_resources = 0.0;
-  double time_of_LRE = vestra::mission::kStartMjd;
+  double time_of_LRE = kMissionStartMjd;
   int num_miners = 0;
   double final_mass = 500.0;
   double mass_of_collected = 0.0;
@@ -165,3 +170,5 @@ struct StoreDmStruct {
   int asteroid_id = 0;
   double mass = 0.0;
 };
+
+}  // namespace vestra

@@ -40,7 +40,7 @@ class EarlySolution {
     if (pool_ == nullptr) return;
     started_ = pool_->start(1, [this] {
       try {
-        solution_.emplace(Solution::load(kSolutionFile));
+        solution_.emplace(read_solution(kSolutionFile));
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -54,7 +54,7 @@ class EarlySolution {
 
   // The solution read (early, or now); what reading it threw is thrown here.
   Solution take() {
-    if (!started_) return Solution::load(kSolutionFile);
+    if (!started_) return read_solution(kSolutionFile);
     pool_->wait();
     started_ = false;
     if (failure_) std::rethrow_exception(failure_);
@@ -69,9 +69,9 @@ class EarlySolution {
 };
 }  // namespace
 
-int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, VerifyOptions{}); }
+int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, detail::VerifyInternals{}); }
 
-int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
+int run_verifier(int argc, char** /*argv*/, const detail::VerifyInternals& paths) {
   if (argc > 1) {
     facade::line(msg::Error000_1);
     facade::line(msg::Error000_2);
@@ -81,14 +81,16 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   EarlySolution solution;
   Catalogue catalogue;
   Finding error;
-  if (!Catalogue::load(kCatalogueFile, catalogue, error)) return print(error);
+  if (!read_catalogue(kCatalogueFile, catalogue, error)) return print(error);
 
-  VerifyOptions first = options;
+  VerifyOptions first;
   first.mode = Mode::kFirst;
   first.keep_passing = false;
   // One run on its own: the re-integration may take every processor.
-  first.threads = 0;
-  const Report report = verify(catalogue, solution.take(), first);
+  detail::VerifyInternals internals = paths;
+  internals.pool = parallel::process_pool();
+  internals.threads = 0;
+  const Report report = verify_with(catalogue, solution.take(), first, internals);
   if (const Finding* f = report.first()) return print(*f);
 
   if (!checks::write_score_file(report.score.collections, kScoreFile)) {

@@ -7,9 +7,9 @@
 namespace vestra {
 
 // Runs one verification in the working directory, prints through the façade's
-// sink and returns the exit status. The options choose the re-integration's
+// sink and returns the exit status. The internals choose the re-integration's
 // paths (the test-only literal build passes its own).
-int run_verifier(int argc, char** argv, const VerifyOptions& options);
+int run_verifier(int argc, char** argv, const detail::VerifyInternals& paths);
 int run_verifier(int argc, char** argv);
 
 }  // namespace vestra

@@ -1,5 +1,7 @@
 #include "input/catalogue.hpp"
 
+#include <vestra/error.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -145,31 +147,70 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
-bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header) {
-  rows_.assign(kAsteroidTableRows, AsteroidRow{});
-  const int record = input::read_catalogue_records(source, block_bytes, rows_, header);
-  if (record == 0) return true;
-  decltype(rows_)().swap(rows_);
-  error = Finding{};
-  error.id = msg::Id::ErrorA00_malformed;
-  error.line = record;
-  return false;
-}
+namespace detail {
 
-bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes,
-                     std::string* header) {
+struct CatalogueAccess {
+  static bool fill(input::ByteSource source, std::size_t block_bytes, Catalogue& out, Finding& error,
+                   std::string* header = nullptr) {
+    // On huge pages where the system offers them.
+    auto rows = std::make_shared<std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>>(
+        kAsteroidTableRows, AsteroidRow{});
+    const int record = input::read_catalogue_records(source, block_bytes, *rows, header);
+    if (record != 0) {
+      out = Catalogue{};
+      error = Finding{};
+      error.id = msg::Id::ErrorA00_malformed;
+      error.line = record;
+      return false;
+    }
+    out.rows_ = *rows;
+    out.owner_ = std::move(rows);
+    return true;
+  }
+
+  static Catalogue of_rows(std::span<const AsteroidRow> rows) {
+    auto copy = std::make_shared<std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>>(rows.begin(),
+                                                                                                  rows.end());
+    Catalogue c;
+    c.rows_ = *copy;
+    c.owner_ = std::move(copy);
+    return c;
+  }
+};
+
+}  // namespace detail
+
+bool read_catalogue(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes,
+                    std::string* header) {
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   const input::InputFile file = input::InputFile::open(path);
   if (!file.is_open()) {
+    out = Catalogue{};
     error = Finding{};
     error.id = msg::Id::ErrorA00_catalogue;
     return false;
   }
-  return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
+  return detail::CatalogueAccess::fill(input::ByteSource(file.stream()), block_bytes, out, error, header);
 }
 
-bool Catalogue::from_text(std::string_view text, Catalogue& out, Finding& error) {
-  return out.fill(input::ByteSource(text), input::kReadBlockBytes, error);
+bool catalogue_from_text(std::string_view text, Catalogue& out, Finding& error) {
+  return detail::CatalogueAccess::fill(input::ByteSource(text), input::kReadBlockBytes, out, error);
 }
+
+Catalogue Catalogue::load(const std::string& path) {
+  Catalogue c;
+  Finding error;
+  if (!read_catalogue(path, c, error)) throw load_error(path, error);
+  return c;
+}
+
+Catalogue Catalogue::from_text(std::string_view text) {
+  Catalogue c;
+  Finding error;
+  if (!catalogue_from_text(text, c, error)) throw load_error("the catalogue's text", error);
+  return c;
+}
+
+Catalogue Catalogue::from_rows(std::span<const AsteroidRow> rows) { return detail::CatalogueAccess::of_rows(rows); }
 
 }  // namespace vestra

@@ -363,7 +363,7 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
   if (limits.threads == 1 || text.size() / 2 < min_piece) return false;
   // Every line index stays below the line limit.
   if (static_cast<std::uint64_t>(text.size()) >= static_cast<std::uint64_t>(limits.max_lines)) return false;
-  parallel::WorkerPool* pool = parallel::process_pool();
+  parallel::WorkerPool* pool = limits.pool;
   if (pool == nullptr) return false;
   const int wanted = parallel::threads_for(text.size(), min_piece, limits.threads);
   if (wanted <= 1) return false;

@@ -16,6 +16,10 @@
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
+namespace vestra::parallel {
+class WorkerPool;
+}  // namespace vestra::parallel
+
 namespace vestra::input {
 
 // The reader's limits; tests lower them to reach them with small files.
@@ -31,8 +35,10 @@ struct ReaderLimits {
   // alone; 0 one per processor (at most parallel::kMaxThreads), or at most this
   // many. A text of two pieces or more is then cut into pieces of at least
   // min_piece_bytes, read at the same time; the file read is the same with any
-  // number.
+  // number. The other threads are those of pool (none: the calling thread
+  // alone; a pool busy with other work: the calling thread alone too).
   int threads = 1;
+  parallel::WorkerPool* pool = nullptr;
   std::size_t min_piece_bytes = kMinPieceBytes;
 };
 
