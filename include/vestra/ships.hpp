@@ -112,6 +112,8 @@ class ThrustLines {
   std::size_t count_ = 0;
 };
 
+bool operator==(const ThrustLines& a, const ThrustLines& b);
+
 // The flight between two consecutive events of one ship.
 struct BurningArc {
   StateStruct state_start;  // second line of the preceding event
