@@ -96,12 +96,23 @@ TEST(Loading, ASolutionReadIsAValueWhateverItsLinesHold) {
   EXPECT_EQ(report.first()->status(), 1);
 }
 
-TEST(VerifyOptions, PassingChecksAreKeptOnlyWhenAsked) {
-  const vestra::testing::GeneratedSample& s = vestra::testing::mining_sample();
-  const vestra::Catalogue catalogue = vestra::Catalogue::load(s.catalogue().string());
-  const vestra::Solution solution = vestra::Solution::load(s.solution().string());
+// A sample's files loaded, and every-violation options.
+struct Loaded {
+  explicit Loaded(const vestra::testing::GeneratedSample& s)
+      : catalogue(vestra::Catalogue::load(s.catalogue().string())),
+        solution(vestra::Solution::load(s.solution().string())) {
+    options.mode = vestra::Mode::kAll;
+  }
+  vestra::Catalogue catalogue;
+  vestra::Solution solution;
   vestra::VerifyOptions options;
-  options.mode = vestra::Mode::kAll;
+};
+
+TEST(VerifyOptions, PassingChecksAreKeptOnlyWhenAsked) {
+  Loaded l(vestra::testing::mining_sample());
+  const vestra::Catalogue& catalogue = l.catalogue;
+  const vestra::Solution& solution = l.solution;
+  vestra::VerifyOptions& options = l.options;
   const vestra::Report plain = vestra::verify(catalogue, solution, options);
   EXPECT_TRUE(plain.valid);
   EXPECT_TRUE(plain.checks.empty());
@@ -118,11 +129,10 @@ std::string codes(const vestra::Report& r) {
 }
 
 TEST(ThreadPool, ABusyPoolLeavesTheWorkToTheCallerAndCountsIt) {
-  const vestra::testing::GeneratedSample& s = vestra::testing::fleet_sample();
-  const vestra::Catalogue catalogue = vestra::Catalogue::load(s.catalogue().string());
-  const vestra::Solution solution = vestra::Solution::load(s.solution().string());
-  vestra::VerifyOptions options;
-  options.mode = vestra::Mode::kAll;
+  Loaded l(vestra::testing::fleet_sample());
+  const vestra::Catalogue& catalogue = l.catalogue;
+  const vestra::Solution& solution = l.solution;
+  vestra::VerifyOptions& options = l.options;
   options.keep_passing = true;
   const std::string alone = codes(vestra::verify(catalogue, solution, options));
 
