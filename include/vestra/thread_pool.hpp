@@ -20,10 +20,10 @@ class WorkerPool;
 
 class ThreadPool {
  public:
-  // threads: the most threads a verification then uses, the caller's
-  // included (0: one per processor the process may run on); at most 8 (more
-  // do not make one verification faster); fewer when no more can start. 1,
-  // or a process that may run on one processor: no thread.
+  // threads: the threads it holds, which work beside the calling thread (0:
+  // one per processor the process may run on); at most 8 (more do not make
+  // one verification faster); fewer when no more can start. 1, or a process
+  // that may run on one processor only: none, and the caller works alone.
   explicit ThreadPool(int threads = 0);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;

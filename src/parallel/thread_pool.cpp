@@ -5,8 +5,7 @@
 namespace vestra {
 
 ThreadPool::ThreadPool(int threads) {
-  // As many as the process's pool holds at most (process_pool()): one alone
-  // is the caller's thread.
+  // As the process's pool is sized (process_pool()).
   const int count = parallel::threads_for(parallel::kMaxThreads, 1, threads);
   if (count > 1) workers_ = std::make_unique<parallel::WorkerPool>(count);
 }
