@@ -150,11 +150,12 @@ namespace vestra {
 namespace detail {
 
 struct CatalogueAccess {
+  // On huge pages where the system offers them.
+  using Rows = std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>;
+
   static bool fill(input::ByteSource source, std::size_t block_bytes, Catalogue& out, Finding& error,
                    std::string* header = nullptr) {
-    // On huge pages where the system offers them.
-    auto rows = std::make_shared<std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>>(
-        kAsteroidTableRows, AsteroidRow{});
+    auto rows = std::make_shared<Rows>(kAsteroidTableRows, AsteroidRow{});
     const int record = input::read_catalogue_records(source, block_bytes, *rows, header);
     if (record != 0) {
       out = Catalogue{};
@@ -169,8 +170,7 @@ struct CatalogueAccess {
   }
 
   static Catalogue of_rows(std::span<const AsteroidRow> rows) {
-    auto copy = std::make_shared<std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>>(rows.begin(),
-                                                                                                  rows.end());
+    auto copy = std::make_shared<Rows>(rows.begin(), rows.end());
     Catalogue c;
     c.rows_ = *copy;
     c.owner_ = std::move(copy);
@@ -193,10 +193,6 @@ bool read_catalogue(const std::string& path, Catalogue& out, Finding& error, std
   return detail::CatalogueAccess::fill(input::ByteSource(file.stream()), block_bytes, out, error, header);
 }
 
-bool catalogue_from_text(std::string_view text, Catalogue& out, Finding& error) {
-  return detail::CatalogueAccess::fill(input::ByteSource(text), input::kReadBlockBytes, out, error);
-}
-
 Catalogue Catalogue::load(const std::string& path) {
   Catalogue c;
   Finding error;
@@ -207,7 +203,9 @@ Catalogue Catalogue::load(const std::string& path) {
 Catalogue Catalogue::from_text(std::string_view text) {
   Catalogue c;
   Finding error;
-  if (!catalogue_from_text(text, c, error)) throw load_error("the catalogue's text", error);
+  if (!detail::CatalogueAccess::fill(input::ByteSource(text), input::kReadBlockBytes, c, error)) {
+    throw load_error("the catalogue's text", error);
+  }
   return c;
 }
 

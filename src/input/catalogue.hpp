@@ -49,12 +49,11 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
-// Catalogue::load and Catalogue::from_text without the exception: false, with
-// error set to ErrorA00, where they throw. block_bytes: the reading blocks
-// (tests use small blocks); header, when given, gets the start of the header
-// line as read_catalogue_records keeps it.
+// Catalogue::load without the exception: false, with error set to ErrorA00,
+// where it throws. block_bytes: the reading blocks (tests use small blocks);
+// header, when given, gets the start of the header line as
+// read_catalogue_records keeps it.
 bool read_catalogue(const std::string& path, Catalogue& out, Finding& error,
                     std::size_t block_bytes = input::kReadBlockBytes, std::string* header = nullptr);
-bool catalogue_from_text(std::string_view text, Catalogue& out, Finding& error);
 
 }  // namespace vestra

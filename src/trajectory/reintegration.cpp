@@ -406,8 +406,8 @@ class Reintegration {
     if (pending_.empty()) return true;
     std::vector<LaneOutcome> outcomes;
     if (side_by_side_ && !jobs_.empty()) {
-      outcomes = integrate_side_by_side(jobs_, verification_kernel(), side_by_side_threads(jobs_.size(), options_.threads),
-                                        options_.pool);
+      const int threads = side_by_side_threads(jobs_.size(), options_.threads);
+      outcomes = integrate_side_by_side(jobs_, verification_kernel(), threads, options_.pool);
     }
     bool go_on = true;
     std::size_t i = 0;  // the next job

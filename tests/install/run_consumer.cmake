@@ -39,7 +39,8 @@ execute_process(COMMAND ${consumer} ${WORK_DIR}/sample/VESTRA_Asteroids_Data.txt
                         ${WORK_DIR}/report.json
                 OUTPUT_VARIABLE printed RESULT_VARIABLE consumer_rc ERROR_VARIABLE consumer_err)
 if(NOT verifier_rc EQUAL 0 OR NOT consumer_rc EQUAL 0)
-  message(FATAL_ERROR "the sample did not verify: ${verifier_rc} ${consumer_rc}\n${verifier}\n${printed}${consumer_err}")
+  message(FATAL_ERROR "the sample did not verify: ${verifier_rc} ${consumer_rc}\n"
+                      "${verifier}\n${printed}${consumer_err}")
 endif()
 string(FIND "${printed}" "${verifier}" at)
 if(NOT at EQUAL 0)
