@@ -11,9 +11,9 @@
 #include "bench_files.hpp"
 #include "input/input_constants.hpp"
 #include "input/line_reader.hpp"
-#include "input/solution_reader.hpp"
 #include "parallel/worker_pool.hpp"
 #include "core/verify.hpp"
+#include "legacy/input_entry_points.hpp"
 
 namespace {
 

@@ -14,19 +14,6 @@ import pathlib
 import re
 import sys
 
-# Declared in the ship records for the printing entry points, which are
-# defined outside the installed libraries; they leave the records with the
-# legacy layer, and each is then taken off this list.
-LEGACY_MEMBERS = {
-    "vestra::LaunchClass::check_2lines_trm", "vestra::LaunchClass::check_initialmass",
-    "vestra::LaunchClass::check_vinf", "vestra::LaunchClass::check_rv_ifequal2Earth",
-    "vestra::LaunchClass::check_launchevent", "vestra::FlybyClass::check_2lines_trm",
-    "vestra::FlybyClass::check_r_ifequal2Star", "vestra::FlybyClass::check_flyby",
-    "vestra::FlybyClass::check_flybyevent", "vestra::VisitClass::check_2lines_trv",
-    "vestra::VisitClass::check_rv_ifequal2asteroid", "vestra::VisitClass::check_visitevent",
-    "vestra::ShipClass::check_all", "vestra::ShipClass::check_dm", "vestra::ShipClass::calculate_time_of_LRE",
-    "vestra::ShipClass::calculate_check_num_miners", "vestra::ShipClass::check_final_mass",
-}
 
 problems = []
 
@@ -153,12 +140,10 @@ def main():
         declared.update(declarations(path.relative_to(root), text))
     taken = set(m.replace(" ", "") for m in re.findall(r"&\s*(vestra(?:::(?:operator\s*[^\s(),]+|\w+))+)",
                                                         strip(addresses)))
-    for name in sorted(declared - taken - LEGACY_MEMBERS):
+    for name in sorted(declared - taken):
         problems.append(f"{name} is declared and {sys.argv[2]} does not take its address")
     for name in sorted(taken - declared):
         problems.append(f"{sys.argv[2]} takes the address of {name}, which no installed header declares alone")
-    for name in sorted(LEGACY_MEMBERS - declared):
-        problems.append(f"{name} is no longer declared: take it off LEGACY_MEMBERS")
     for p in problems:
         print(p)
     if not problems:
