@@ -7,7 +7,12 @@ add_library(vestra_flags INTERFACE)
 target_compile_options(vestra_flags INTERFACE
   -ffp-contract=off -fno-fast-math -fno-finite-math-only
   -Wall -Wextra -Wpedantic)
-target_include_directories(vestra_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(vestra_flags INTERFACE
+  ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+# The message table is installed as vestra/detail/messages.hpp (VestraInstall.cmake);
+# in the build that name leads to the table itself.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/vestra/detail/messages.hpp
+     CONTENT "#pragma once\n#include \"model/messages.hpp\"\n")
 if(VESTRA_WERROR)
   target_compile_options(vestra_flags INTERFACE -Werror)
 endif()

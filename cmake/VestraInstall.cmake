@@ -2,13 +2,13 @@
 #   tools   vestra-verify, vestra-report, vestra-sample, vestra-serve (and its
 #           systemd unit), their manual pages, the user documentation and the
 #           JSON schema
-#   dev     the library (vestra::vestra), its headers under include/vestra and
-#           the CMake package (find_package(vestra CONFIG))
+#   dev     the library (vestra::vestra), its headers under include/vestra
+#           (included as <vestra/vestra.hpp>) and the CMake package
+#           (find_package(vestra CONFIG))
 #   python  the Python module (python/CMakeLists.txt installs it)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VESTRA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vestra)
 set(VESTRA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vestra)
 
 # ---- the executables and their pages ----
@@ -39,58 +39,35 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/report.schema.json DESTINATION ${CMAKE_
         COMPONENT tools OPTIONAL)
 
 # ---- the library ----
-# The headers a C++ user needs: those vestra/vestra.hpp includes, and what they
-# include in turn, under include/vestra with the layout of src/.
-function(vestra_header_closure out)
-  set(_todo ${ARGN})
-  set(_seen)
-  while(_todo)
-    list(POP_FRONT _todo _h)
-    if(_h IN_LIST _seen)
-      continue()
-    endif()
-    list(APPEND _seen ${_h})
-    file(STRINGS ${PROJECT_SOURCE_DIR}/src/${_h} _lines REGEX "^#include \"")
-    foreach(_line IN LISTS _lines)
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _inc "${_line}")
-      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${_inc})
-        list(APPEND _todo ${_inc})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${_seen} PARENT_SCOPE)
-endfunction()
-
-set(_public_roots core/verify.hpp report/message_text.hpp trajectory/paths.hpp)
+# The curated headers of include/vestra (included as <vestra/...>), the
+# generated version, and the message table a Finding names its message by,
+# as vestra/detail/messages.hpp. They include one another and the standard
+# library only (tests/install checks it on what was installed).
 set(_library_targets vestra_report vestra_core vestra_input vestra_checks vestra_trajectory vestra_model
                      vestra_astro vestra_numeric vestra_parallel vestra_version)
+file(GLOB _public_headers ${PROJECT_SOURCE_DIR}/include/vestra/*.hpp)
 set(VESTRA_EXPORT_JSON 0)
-if(TARGET vestra_report_json)
-  list(APPEND _public_roots report/document.hpp report/json_report.hpp)
-  list(PREPEND _library_targets vestra_report_json)
+if(TARGET vestra_api)
+  # vestra/json.hpp: the JSON document, with nlohmann-json.
+  list(PREPEND _library_targets vestra_api vestra_report_json)
   set(VESTRA_EXPORT_JSON 1)
+else()
+  list(FILTER _public_headers EXCLUDE REGEX "/json\\.hpp$")
 endif()
-vestra_header_closure(_public_headers ${_public_roots})
-foreach(_h IN LISTS _public_headers)
-  get_filename_component(_dir ${_h} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/${_h} DESTINATION ${VESTRA_INSTALL_INCLUDEDIR}/${_dir} COMPONENT dev)
-endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/include/vestra/vestra.hpp ${PROJECT_BINARY_DIR}/generated/vestra/version.hpp
-        DESTINATION ${VESTRA_INSTALL_INCLUDEDIR}/vestra COMPONENT dev)
+install(FILES ${_public_headers} ${PROJECT_BINARY_DIR}/generated/vestra/version.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vestra COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/src/model/messages.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vestra/detail COMPONENT dev)
 
 add_library(vestra INTERFACE)
 add_library(vestra::vestra ALIAS vestra)
 target_link_libraries(vestra INTERFACE ${_library_targets})
 target_include_directories(vestra INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-  $<INSTALL_INTERFACE:${VESTRA_INSTALL_INCLUDEDIR}>)
-foreach(_t IN LISTS _library_targets)
-  # The installed headers include one another as "core/verify.hpp".
-  target_include_directories(${_t} INTERFACE $<INSTALL_INTERFACE:${VESTRA_INSTALL_INCLUDEDIR}>)
-endforeach()
+  $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS vestra ${_library_targets} EXPORT vestraTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        INCLUDES DESTINATION ${VESTRA_INSTALL_INCLUDEDIR})
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT vestraTargets NAMESPACE vestra:: DESTINATION ${VESTRA_INSTALL_CMAKEDIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/vestraConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vestraConfig.cmake INSTALL_DESTINATION ${VESTRA_INSTALL_CMAKEDIR})

@@ -237,6 +237,7 @@ void check_pieces(std::string_view text) {
   using vestra::input::SolutionFile;
   vestra::input::ReaderLimits pieces;
   pieces.threads = 2 + static_cast<int>(text.size() % 7);
+  pieces.pool = vestra::parallel::process_pool();
   pieces.min_piece_bytes = 1;
   SolutionFile a;
   SolutionFile b;
@@ -336,11 +337,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const vestra::Catalogue catalogue = vestra::Catalogue::from_rows(t_eles_asteroids);
   const vestra::Solution solution =
-      vestra::Solution::from_text(std::string_view(reinterpret_cast<const char*>(data), size), verifier);
-  vestra::VerifyOptions literal;
+      vestra::solution_from_text(std::string_view(reinterpret_cast<const char*>(data), size), verifier);
+  vestra::detail::VerifyInternals literal;
   literal.dynamics = &vestra::trajectory::kLiteralDynamics;
   literal.side_by_side = false;
-  const vestra::Report core = vestra::verify(catalogue, solution, literal);
+  const vestra::Report core = vestra::verify_with(catalogue, solution, vestra::VerifyOptions{}, literal);
   const vestra::Finding* first = core.first();
   require(fast.messages.empty() == (first == nullptr), "the core finds a failure exactly when the run prints one");
   if (first != nullptr) {

@@ -194,6 +194,7 @@ void check_blank_lines(std::string_view text, const vestra::Report& all) {
   const Blanked b = with_blank_lines(text);
   vestra::VerifyOptions options;
   options.mode = vestra::Mode::kAll;
+  options.keep_passing = true;
   const vestra::Report blanked = vestra::verify(catalogue().catalogue, vestra::Solution::from_text(b.text), options);
   if (blanked.findings_left_out != 0 || blanked.checks_left_out != 0) return;
   require_moved(b, all, all.findings, blanked, blanked.findings);

@@ -45,6 +45,7 @@ void run(benchmark::State& state, std::string (*make)(std::size_t)) {
   const vestra::Catalogue catalogue = vestra::Catalogue::from_rows(std::vector<AsteroidRow>(kAsteroidTableRows));
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   std::size_t kept = 0;
   std::size_t counted = 0;
   for (auto _ : state) {

@@ -66,9 +66,9 @@ void BM_SolutionLoad_LargeSample(benchmark::State& state) {
   vestra::input::ReaderLimits limits;
   limits.threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    const vestra::Solution solution = vestra::Solution::load(path, limits);
+    const vestra::Solution solution = vestra::read_solution(path, limits);
     if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
-    benchmark::DoNotOptimize(solution.file().values->data());
+    benchmark::DoNotOptimize(vestra::file_of(solution).values->data());
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
@@ -92,10 +92,11 @@ void BM_SolutionFromText_LargeSample(benchmark::State& state) {
   }
   vestra::input::ReaderLimits limits;
   limits.threads = static_cast<int>(state.range(0));
+  if (limits.threads != 1) limits.pool = vestra::parallel::process_pool();
   for (auto _ : state) {
-    const vestra::Solution solution = vestra::Solution::from_text(text, limits);
+    const vestra::Solution solution = vestra::solution_from_text(text, limits);
     if (!solution.reading().empty()) state.SkipWithError("the sample did not read");
-    benchmark::DoNotOptimize(solution.file().values->data());
+    benchmark::DoNotOptimize(vestra::file_of(solution).values->data());
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(sample->solution_lines()), benchmark::Counter::kIsIterationInvariantRate);
@@ -111,7 +112,7 @@ void BM_CatalogueLoad_LargeSample(benchmark::State& state) {
   for (auto _ : state) {
     vestra::Catalogue catalogue;
     vestra::Finding error;
-    if (!vestra::Catalogue::load(path, catalogue, error, pool)) state.SkipWithError("the catalogue did not load");
+    if (!vestra::read_catalogue(path, catalogue, error, pool)) state.SkipWithError("the catalogue did not load");
     benchmark::DoNotOptimize(catalogue.rows().data());
   }
   state.SetBytesProcessed(state.iterations() * sample->catalogue_bytes());

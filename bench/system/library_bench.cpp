@@ -1,9 +1,9 @@
 // The verification core as a library uses it: the catalogue loaded once, then
 // solutions verified from their text (vestra::Solution::from_text and
 // vestra::verify with the default options: everything on the calling thread;
-// the ...Pool variants with ReaderLimits::threads = 0 and
-// VerifyOptions::threads = 0: the text read in pieces and the re-integration
-// run on the process's worker pool and the calling thread).
+// the ...Pool variants hand both a vestra::ThreadPool of one thread per
+// processor: the text read in pieces and the re-integration run on the pool
+// and the calling thread).
 //   LibraryPerSolution - the whole `large` sample;
 //   LibraryShip/K      - ship K + 1 of the sample alone, as a solution of its
 //                        own (its lines, with ship ID 1): reading its text and
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../common/large_sample.hpp"
-#include "core/verify.hpp"
+#include <vestra/vestra.hpp>
 
 namespace {
 
@@ -34,8 +34,11 @@ const Library& library() {
     Library l;
     const vestra::bench::LargeSample& sample = vestra::bench::large_sample();
     if (!sample.ok()) return l;
-    vestra::Finding error;
-    if (!vestra::Catalogue::load(sample.catalogue().string(), l.catalogue, error)) return l;
+    try {
+      l.catalogue = vestra::Catalogue::load(sample.catalogue().string());
+    } catch (const vestra::load_error&) {
+      return l;
+    }
     std::ifstream in(sample.solution());
     std::stringstream text;
     text << in.rdbuf();
@@ -61,16 +64,16 @@ const Library& library() {
   return lib;
 }
 
-vestra::VerifyOptions options_with(int threads) {
-  vestra::VerifyOptions options;
-  options.threads = threads;
-  return options;
+// The pool of the ...Pool variants (nullptr: the calling thread alone).
+vestra::ThreadPool* pool_with(int threads) {
+  static vestra::ThreadPool pool;
+  return threads == 1 ? nullptr : &pool;
 }
 
-vestra::input::ReaderLimits reading_with(int threads) {
-  vestra::input::ReaderLimits limits;
-  limits.threads = threads;
-  return limits;
+vestra::VerifyOptions options_with(int threads) {
+  vestra::VerifyOptions options;
+  options.pool = pool_with(threads);
+  return options;
 }
 
 void per_solution(benchmark::State& state, int threads) {
@@ -81,7 +84,7 @@ void per_solution(benchmark::State& state, int threads) {
     return;
   }
   const vestra::VerifyOptions options = options_with(threads);
-  const vestra::input::ReaderLimits reading = reading_with(threads);
+  vestra::ThreadPool* reading = pool_with(threads);
   for (auto _ : state) {
     const vestra::Report report =
         vestra::verify(lib.catalogue, vestra::Solution::from_text(lib.solution, reading), options);
@@ -105,7 +108,7 @@ void one_ship(benchmark::State& state, int threads) {
   }
   const std::string& text = lib.ships[k];
   const vestra::VerifyOptions options = options_with(threads);
-  const vestra::input::ReaderLimits reading = reading_with(threads);
+  vestra::ThreadPool* reading = pool_with(threads);
   for (auto _ : state) {
     const vestra::Report report = vestra::verify(lib.catalogue, vestra::Solution::from_text(text, reading), options);
     if (!report.valid) state.SkipWithError("the ship did not verify alone");

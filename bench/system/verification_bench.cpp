@@ -99,7 +99,7 @@ void BM_Verification(benchmark::State& state) {
     g_success = false;
     g_first_line.clear();
     try {
-      benchmark::DoNotOptimize(vestra::run_verifier(1, argv, vestra::VerifyOptions{}, &recording_sink));
+      benchmark::DoNotOptimize(vestra::run_verifier(1, argv, vestra::detail::VerifyInternals{}, &recording_sink));
     } catch (const Ended&) {
     }
     if (!fail_unless_accepted(state)) break;
@@ -284,7 +284,7 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
   long plain = 0;
   for (auto _ : state) {
     const std::vector<vestra::trajectory::LaneOutcome> outcomes =
-        vestra::trajectory::integrate_side_by_side(jobs, *kernel, threads);
+        vestra::trajectory::integrate_side_by_side(jobs, *kernel, threads, vestra::parallel::process_pool());
     plain = 0;
     for (const vestra::trajectory::LaneOutcome& o : outcomes) plain += o.plain;
     benchmark::DoNotOptimize(outcomes.data());

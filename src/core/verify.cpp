@@ -111,7 +111,8 @@ void finish(Recorder& recorder, Report& report, const AfterReading& after) {
   to_file_lines(after.file, std::span<Skipped>(report.skipped));
 }
 
-Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
+Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options,
+           const detail::VerifyInternals& internals) {
   Report report;
   report.mode = options.mode;
   Recorder recorder(options.mode, options.keep_passing);
@@ -121,7 +122,7 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
     if (!recorder.record(f)) break;
   }
   if (!recorder.stopped()) recorder.add_left_out(solution.reading_left_out());
-  const input::SolutionFile& file = solution.file();
+  const input::SolutionFile& file = file_of(solution);
   const AfterReading after{file, recorder.findings().size(), recorder.checks().size()};
   if (recorder.stopped()) {
     finish(recorder, report, after);
@@ -196,9 +197,10 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
 
   // Every stretch of flight.
   trajectory::ReintegrationOptions arcs;
-  arcs.dynamics = options.dynamics;
-  arcs.side_by_side = options.side_by_side;
-  arcs.threads = options.threads;
+  arcs.dynamics = internals.dynamics;
+  arcs.side_by_side = internals.side_by_side;
+  arcs.pool = options.pool != nullptr ? options.pool->workers() : internals.pool;
+  arcs.threads = arcs.pool == nullptr ? 1 : internals.threads;
   if (!trajectory::reintegrate(ships, arcs, recorder)) {
     finish(recorder, report, after);
     return report;
@@ -224,11 +226,12 @@ Report run(const Catalogue& catalogue, const Solution& solution, const VerifyOpt
 }  // namespace
 
 Report verify(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options) {
-  return run(catalogue, solution, options);
+  return run(catalogue, solution, options, detail::VerifyInternals{});
 }
 
-Report verify(const Catalogue& catalogue, Solution&& solution, const VerifyOptions& options) {
-  return run(catalogue, solution, options);
+Report verify_with(const Catalogue& catalogue, const Solution& solution, const VerifyOptions& options,
+                   const detail::VerifyInternals& internals) {
+  return run(catalogue, solution, options, internals);
 }
 
 }  // namespace vestra

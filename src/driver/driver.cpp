@@ -26,9 +26,9 @@ void stdout_line(std::string_view line) {
   std::fflush(stdout);
 }
 
-int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, VerifyOptions{}); }
+int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, detail::VerifyInternals{}); }
 
-int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options, LineWriter out) {
+int run_verifier(int argc, char** /*argv*/, const detail::VerifyInternals& paths, LineWriter out) {
   if (argc > 1) {
     out(msg::Error000_1);
     out(msg::Error000_2);
@@ -40,16 +40,19 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options, LineWr
   parallel::WorkerPool* const pool = parallel::process_pool();
   Catalogue catalogue;
   Finding error;
-  if (!Catalogue::load(kCatalogueFile, catalogue, error, pool)) return print(out, error);
+  if (!read_catalogue(kCatalogueFile, catalogue, error, pool)) return print(out, error);
   input::ReaderLimits limits;
   limits.threads = 0;
+  limits.pool = pool;
 
-  VerifyOptions first = options;
+  VerifyOptions first;
   first.mode = Mode::kFirst;
   first.keep_passing = false;
   // One run on its own: the re-integration may take every processor.
-  first.threads = 0;
-  const Report report = verify(catalogue, Solution::load(kSolutionFile, limits), first);
+  detail::VerifyInternals internals = paths;
+  internals.pool = pool;
+  internals.threads = 0;
+  const Report report = verify_with(catalogue, read_solution(kSolutionFile, limits), first, internals);
   if (const Finding* f = report.first()) return print(out, *f);
 
   if (!checks::write_score_file(report.score.collections, kScoreFile)) {

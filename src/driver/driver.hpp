@@ -15,9 +15,9 @@ using LineWriter = void (*)(std::string_view line);
 void stdout_line(std::string_view line);
 
 // Runs one verification in the working directory, writes its lines to out and
-// returns the exit status. The options choose the re-integration's paths (the
-// test-only literal build passes its own).
-int run_verifier(int argc, char** argv, const VerifyOptions& options, LineWriter out = &stdout_line);
+// returns the exit status. The internals choose the re-integration's paths
+// (the test-only literal build passes its own).
+int run_verifier(int argc, char** argv, const detail::VerifyInternals& paths, LineWriter out = &stdout_line);
 int run_verifier(int argc, char** argv);
 
 }  // namespace vestra

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vestra/error.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -194,9 +196,74 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
+namespace detail {
+
+struct CatalogueAccess {
+  // On huge pages where the system offers them.
+  using Rows = std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>;
+
+  static bool fill(input::ByteSource source, std::size_t block_bytes, Catalogue& out, Finding& error,
+                   std::string* header = nullptr) {
+    auto rows = std::make_shared<Rows>(kAsteroidTableRows, AsteroidRow{});
+    const int record = input::read_catalogue_records(source, block_bytes, *rows, header);
+    if (record != 0) {
+      out = Catalogue{};
+      error = Finding{};
+      error.id = msg::Id::ErrorA00_malformed;
+      error.line = record;
+      return false;
+    }
+    out.rows_ = *rows;
+    out.owner_ = std::move(rows);
+    return true;
+  }
+
+  // The file read in pieces of whole lines on the pool's threads and the
+  // calling thread; false, with out left as it was, when its pieces are not
+  // each a run of plain records of one line each (it is then read from its
+  // start, so the rows and the error are that reading's).
+  static bool fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool* pool, Catalogue& out,
+                             std::string* header) {
+    const int count = input::pieces_for(size, input::kMinPieceBytes, 0, pool);
+    if (count < 2) return false;
+    const std::vector<input::FilePiece> pieces =
+        input::cut_file(fd, size, count, input::kMaxLineBytes + 1, false, pool);
+    if (pieces.empty()) return false;
+    const std::int64_t lines = pieces.back().first_line + pieces.back().lines;
+    if (lines <= static_cast<std::int64_t>(kAsteroidTableRows)) return false;
+    auto rows = std::make_shared<Rows>();
+    rows->resize(kAsteroidTableRows);  // every row is written below, or the rows are given up
+    std::vector<char> read(pieces.size(), 0);
+    std::string first;
+    const std::span<AsteroidRow> span(*rows);
+    input::for_each_piece(pieces.size(), pool, [&](std::size_t k) {
+      read[k] = input::read_catalogue_piece(fd, pieces[k], span, k == 0 && header ? &first : nullptr);
+    });
+    struct stat info;
+    bool whole = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size;
+    for (const char ok : read) whole = whole && ok;
+    if (!whole) return false;
+    if (header) *header = std::move(first);
+    out.rows_ = *rows;
+    out.owner_ = std::move(rows);
+    return true;
+  }
+
+  static Catalogue of_rows(std::span<const AsteroidRow> rows) {
+    auto copy = std::make_shared<Rows>(rows.begin(), rows.end());
+    Catalogue c;
+    c.rows_ = *copy;
+    c.owner_ = std::move(copy);
+    return c;
+  }
+};
+
+}  // namespace detail
+
 namespace {
 
-bool cannot_open(Finding& error) {
+bool cannot_open(Catalogue& out, Finding& error) {
+  out = Catalogue{};
   error = Finding{};
   error.id = msg::Id::ErrorA00_catalogue;
   return false;
@@ -204,60 +271,38 @@ bool cannot_open(Finding& error) {
 
 }  // namespace
 
-bool Catalogue::fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header) {
-  rows_.assign(kAsteroidTableRows, AsteroidRow{});
-  const int record = input::read_catalogue_records(source, block_bytes, rows_, header);
-  if (record == 0) return true;
-  decltype(rows_)().swap(rows_);
-  error = Finding{};
-  error.id = msg::Id::ErrorA00_malformed;
-  error.line = record;
-  return false;
-}
-
-bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes,
-                     std::string* header) {
+bool read_catalogue(const std::string& path, Catalogue& out, Finding& error, std::size_t block_bytes,
+                    std::string* header) {
   // Only a regular file: a FIFO would wait for a writer, a device never end.
   const input::InputFile file = input::InputFile::open(path);
-  if (!file.is_open()) return cannot_open(error);
-  return out.fill(input::ByteSource(file.stream()), block_bytes, error, header);
+  if (!file.is_open()) return cannot_open(out, error);
+  return detail::CatalogueAccess::fill(input::ByteSource(file.stream()), block_bytes, out, error, header);
 }
 
-bool Catalogue::fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool* pool, std::string* header) {
-  const int count = input::pieces_for(size, input::kMinPieceBytes, 0, pool);
-  if (count < 2) return false;
-  const std::vector<input::FilePiece> pieces = input::cut_file(fd, size, count, input::kMaxLineBytes + 1, false, pool);
-  if (pieces.empty()) return false;
-  const std::int64_t lines = pieces.back().first_line + pieces.back().lines;
-  if (lines <= static_cast<std::int64_t>(kAsteroidTableRows)) return false;
-  rows_.resize(kAsteroidTableRows);  // every row is written below, or the rows are given up
-  std::vector<char> read(pieces.size(), 0);
-  std::string first;
-  const std::span<AsteroidRow> rows(rows_);
-  input::for_each_piece(pieces.size(), pool, [&](std::size_t k) {
-    read[k] = input::read_catalogue_piece(fd, pieces[k], rows, k == 0 && header ? &first : nullptr);
-  });
-  struct stat info;
-  bool whole = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == size;
-  for (const char ok : read) whole = whole && ok;
-  if (!whole) {
-    decltype(rows_)().swap(rows_);
-    return false;
-  }
-  if (header) *header = std::move(first);
-  return true;
-}
-
-bool Catalogue::load(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
-                     std::string* header) {
+bool read_catalogue(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
+                    std::string* header) {
   const input::InputFile file = input::InputFile::open(path);
-  if (!file.is_open()) return cannot_open(error);
-  if (out.fill_in_pieces(fileno(file.stream()), file.size(), pool, header)) return true;
-  return out.fill(input::ByteSource(file.stream()), input::kReadBlockBytes, error, header);
+  if (!file.is_open()) return cannot_open(out, error);
+  if (detail::CatalogueAccess::fill_in_pieces(fileno(file.stream()), file.size(), pool, out, header)) return true;
+  return detail::CatalogueAccess::fill(input::ByteSource(file.stream()), input::kReadBlockBytes, out, error, header);
 }
 
-bool Catalogue::from_text(std::string_view text, Catalogue& out, Finding& error) {
-  return out.fill(input::ByteSource(text), input::kReadBlockBytes, error);
+Catalogue Catalogue::load(const std::string& path) {
+  Catalogue c;
+  Finding error;
+  if (!read_catalogue(path, c, error)) throw load_error(path, error);
+  return c;
 }
+
+Catalogue Catalogue::from_text(std::string_view text) {
+  Catalogue c;
+  Finding error;
+  if (!detail::CatalogueAccess::fill(input::ByteSource(text), input::kReadBlockBytes, c, error)) {
+    throw load_error("the catalogue's text", error);
+  }
+  return c;
+}
+
+Catalogue Catalogue::from_rows(std::span<const AsteroidRow> rows) { return detail::CatalogueAccess::of_rows(rows); }
 
 }  // namespace vestra

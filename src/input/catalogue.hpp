@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <vestra/catalogue.hpp>
+
 #include "astro/asteroid_table.hpp"
 #include "input/byte_source.hpp"
 #include "input/input_constants.hpp"
@@ -41,40 +43,17 @@ int read_catalogue_records(ByteSource source, std::size_t block_bytes, std::span
 
 namespace vestra {
 
-// The asteroid catalogue, loaded once; any number of verifications may read it
-// at the same time.
-class Catalogue {
- public:
-  // Loads the file at path. On failure returns false and sets error to ErrorA00:
-  // the file cannot be opened (or is not a regular file), or its record
-  // error.line is short or malformed. header, when given, gets the start of
-  // the header line as read_catalogue_records keeps it.
-  static bool load(const std::string& path, Catalogue& out, Finding& error,
-                   std::size_t block_bytes = input::kReadBlockBytes, std::string* header = nullptr);
-  // The same, the file read in pieces of whole lines on the pool's threads and
-  // the calling thread at the same time (pool null: the calling thread alone).
-  // A file whose pieces are not each a run of plain records of one line each
-  // is read from its start as above, so the rows and the error are that
-  // reading's.
-  static bool load(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
-                   std::string* header = nullptr);
-  // The same from the text of a catalogue file.
-  static bool from_text(std::string_view text, Catalogue& out, Finding& error);
-  // A catalogue of the given rows (row k: asteroid ID k + 1).
-  static Catalogue from_rows(const std::vector<AsteroidRow>& rows) {
-    Catalogue c;
-    c.rows_.assign(rows.begin(), rows.end());
-    return c;
-  }
-
-  // Row k: asteroid ID k + 1; empty before a load.
-  std::span<const AsteroidRow> rows() const { return rows_; }
-  bool empty() const { return rows_.empty(); }
-
- private:
-  bool fill(input::ByteSource source, std::size_t block_bytes, Finding& error, std::string* header = nullptr);
-  bool fill_in_pieces(int fd, std::uint64_t size, parallel::WorkerPool* pool, std::string* header);
-  std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>> rows_;  // on huge pages where the system offers them
-};
+// Catalogue::load without the exception: false, with error set to ErrorA00,
+// where it throws. block_bytes: the reading blocks (tests use small blocks);
+// header, when given, gets the start of the header line as
+// read_catalogue_records keeps it.
+bool read_catalogue(const std::string& path, Catalogue& out, Finding& error,
+                    std::size_t block_bytes = input::kReadBlockBytes, std::string* header = nullptr);
+// The same, the file read in pieces of whole lines on the pool's threads and
+// the calling thread at the same time (pool null: the calling thread alone).
+// A file whose pieces are not each a run of plain records of one line each is
+// read from its start as above, so the rows and the error are that reading's.
+bool read_catalogue(const std::string& path, Catalogue& out, Finding& error, parallel::WorkerPool* pool,
+                    std::string* header = nullptr);
 
 }  // namespace vestra

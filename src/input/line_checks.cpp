@@ -394,7 +394,7 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
   if (limits.threads == 1 || text.size() / 2 < min_piece) return false;
   // Every line index stays below the line limit.
   if (static_cast<std::uint64_t>(text.size()) >= static_cast<std::uint64_t>(limits.max_lines)) return false;
-  parallel::WorkerPool* pool = parallel::process_pool();
+  parallel::WorkerPool* pool = limits.pool;
   if (pool == nullptr) return false;
   const int wanted = parallel::threads_for(text.size(), min_piece, limits.threads);
   if (wanted <= 1) return false;
@@ -533,9 +533,9 @@ bool read_file_in_pieces(int fd, std::uint64_t size, const ReaderLimits& limits,
 bool read_lines(ByteSource source, const ReaderLimits& limits, SolutionFile& file, Recorder& recorder) {
   if (source.file() == nullptr && read_in_pieces(source.text(), limits, file)) return true;
   // A regular file not yet read from is read in pieces where there are threads.
-  if (source.file() != nullptr && limits.threads != 1 && std::ftell(source.file()) == 0) {
+  if (source.file() != nullptr && limits.threads != 1 && limits.pool != nullptr && std::ftell(source.file()) == 0) {
     const std::size_t size = source.known_size();
-    if (size != 0 && read_file_in_pieces(fileno(source.file()), size, limits, file, parallel::process_pool())) {
+    if (size != 0 && read_file_in_pieces(fileno(source.file()), size, limits, file, limits.pool)) {
       return true;
     }
   }

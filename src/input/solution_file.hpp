@@ -18,7 +18,7 @@
 
 namespace vestra::parallel {
 class WorkerPool;
-}
+}  // namespace vestra::parallel
 
 namespace vestra::input {
 
@@ -35,8 +35,11 @@ struct ReaderLimits {
   // thread alone; 0 one per processor (at most parallel::kMaxThreads), or at
   // most this many. A text or file of two pieces or more is then cut into
   // pieces of at least min_piece_bytes, read at the same time; what is read is
-  // the same with any number.
+  // the same with any number. The other threads are those of pool (none: the
+  // calling thread alone; a pool busy with other work: the calling thread
+  // alone too).
   int threads = 1;
+  parallel::WorkerPool* pool = nullptr;
   std::size_t min_piece_bytes = kMinPieceBytes;
 };
 

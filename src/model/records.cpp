@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace vestra {
+
 void ThrustLines::push_back(double epoch, const std::array<double, 3>& thrust) {
   if (own_ == nullptr || owner_.use_count() != 1) {
     auto lines = std::make_shared<std::vector<double>>(rows_, rows_ + kValuesPerLine * count_);
@@ -18,3 +20,5 @@ void ThrustLines::push_back(double epoch, const std::array<double, 3>& thrust) {
 bool operator==(const ThrustLines& a, const ThrustLines& b) {
   return a.count_ == b.count_ && std::equal(a.rows_, a.rows_ + ThrustLines::kValuesPerLine * a.count_, b.rows_);
 }
+
+}  // namespace vestra

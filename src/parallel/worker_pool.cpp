@@ -33,7 +33,11 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::start(int count, std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (busy_ || count <= 0) return false;
+    if (count <= 0) return false;
+    if (busy_) {
+      declined_.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
     busy_ = true;
     work_ = std::move(work);
     wanted_ = count < size() ? count : size();

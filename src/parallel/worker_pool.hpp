@@ -10,11 +10,12 @@
 // for a while (kSpinMicroseconds) before it sleeps, and so does a caller that
 // waits: the phases of one verification follow each other within that time.
 //
-// The pool of the process is started on first use and kept (its threads wait,
-// and end with the process); a process started by fork makes a pool of its
-// own. Its threads are told of work through the lock's condition as well, so
-// a thread that sleeps is woken. A verification that finds the pool busy with another verification's
-// work runs without it.
+// Its threads are told of work through the lock's condition as well, so a
+// thread that sleeps is woken. The library's code is handed a pool (nullptr:
+// the calling thread alone) and never fetches one: a part of a verification
+// that finds its pool busy with another verification's work runs on the
+// calling thread alone, with the same findings, and the pool counts it
+// (declined()). The front ends use the process's pool (process_pool()).
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,9 @@ class WorkerPool {
   // once, and returns at once; false, with nothing started, when the pool is
   // running other work.
   bool start(int count, std::function<void()> work);
+  // How many starts found the pool busy with other work (their callers did
+  // the work alone).
+  std::uint64_t declined() const { return declined_.load(std::memory_order_relaxed); }
   // Waits until every thread of the last start has returned from the work,
   // then rethrows the first exception one of them threw. Only the caller of
   // that start may wait.
@@ -72,6 +76,7 @@ class WorkerPool {
   // pool stops), and the threads that have not returned from it.
   std::atomic<std::uint64_t> started_{0};
   std::atomic<int> unfinished_{0};
+  std::atomic<std::uint64_t> declined_{0};
 };
 
 // A hint to the processor that the thread is waiting in a loop.
@@ -92,8 +97,11 @@ int available_processors();
 int threads_for(std::size_t pieces, std::size_t per_thread, int limit);
 
 // The process's pool of threads_for(kMaxThreads, 1, 0) threads, made on the
-// first call; nullptr when no thread can start or the process may run on one
-// processor only.
+// first call and kept (its threads wait, and end with the process; a process
+// started by fork makes a pool of its own); nullptr when no thread can start
+// or the process may run on one processor only. For the front ends
+// (vestra-verify, vestra-report, vestra-serve, the Python module), which hand
+// it to what they call.
 WorkerPool* process_pool();
 
 // Calls ready() until it is true or about kSpinMicroseconds have passed,

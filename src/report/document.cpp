@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "parallel/worker_pool.hpp"
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
 
@@ -77,17 +78,27 @@ Document start(const LoadedCatalogue& catalogue, const std::string& name, Mode m
   return d;
 }
 
-VerifyOptions options_for(Mode mode, int threads) {
+VerifyOptions options_for(Mode mode) {
   VerifyOptions o;
   o.mode = mode;
   o.keep_passing = true;
-  o.threads = threads;
   return o;
+}
+
+// The process's pool, for more than one thread.
+parallel::WorkerPool* pool_for(int threads) { return threads == 1 ? nullptr : parallel::process_pool(); }
+
+detail::VerifyInternals internals_for(int threads) {
+  detail::VerifyInternals internals;
+  internals.pool = pool_for(threads);
+  internals.threads = threads;
+  return internals;
 }
 
 input::ReaderLimits reading_for(int threads) {
   input::ReaderLimits limits;
   limits.threads = threads;
+  limits.pool = pool_for(threads);
   return limits;
 }
 
@@ -97,7 +108,7 @@ LoadedCatalogue load_catalogue(const std::string& path) {
   LoadedCatalogue c;
   c.path = path;
   std::string header;
-  c.loaded = Catalogue::load(path, c.catalogue, c.error, input::kReadBlockBytes, &header);
+  c.loaded = read_catalogue(path, c.catalogue, c.error, input::kReadBlockBytes, &header);
   c.sample = c.loaded && looks_like_sample_catalogue(c.catalogue, header);
   return c;
 }
@@ -112,19 +123,19 @@ Document examine(const LoadedCatalogue& catalogue, const std::string& solution_p
   std::string text;
   Solution solution;
   if (file.is_open() && !folder.empty() && !file.lies_inside(folder)) {
-    solution = Solution::unread(input::InputFailure::kOutsideFolder);
+    solution = unread_solution(input::InputFailure::kOutsideFolder);
   } else if (!file.is_open()) {
-    solution = Solution::unread(file.failure());
+    solution = unread_solution(file.failure());
   } else if (file.read_all(kMaxTextBytes, text)) {
-    solution = Solution::from_text(text, reading_for(threads));
+    solution = solution_from_text(text, reading_for(threads));
   } else if (file.failure() == input::InputFailure::kTooLarge) {
-    solution = Solution::read(file, reading_for(threads));
+    solution = read_solution(file, reading_for(threads));
   } else {
-    solution = Solution::unread(file.failure());
+    solution = unread_solution(file.failure());
   }
-  d.unread = solution.failure();
+  d.unread = failure_of(solution);
   if (file.is_open() && d.unread == input::InputFailure::kNone) d.file_bytes = file.size();
-  d.report = verify(catalogue.catalogue, solution, options_for(mode, threads));
+  d.report = verify_with(catalogue.catalogue, solution, options_for(mode), internals_for(threads));
   d = finish(catalogue, std::move(d), text);
   if (keep_text && d.unread == input::InputFailure::kNone && (!text.empty() || d.file_bytes == 0)) {
     d.text_whole = true;
@@ -138,7 +149,15 @@ Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, c
                       int threads) {
   Document d = start(catalogue, name, mode);
   if (!catalogue.loaded) return finish(catalogue, std::move(d), {});
-  d.report = verify(catalogue.catalogue, Solution::from_text(text, reading_for(threads)), options_for(mode, threads));
+  d.report = verify_with(catalogue.catalogue, solution_from_text(text, reading_for(threads)), options_for(mode),
+                         internals_for(threads));
+  return finish(catalogue, std::move(d), text);
+}
+
+Document document_of(const LoadedCatalogue& catalogue, const std::string& name, Report report,
+                     std::string_view text) {
+  Document d = start(catalogue, name, report.mode);
+  d.report = std::move(report);
   return finish(catalogue, std::move(d), text);
 }
 

@@ -83,6 +83,10 @@ Document examine(const LoadedCatalogue& catalogue, const std::string& solution_p
 Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, const std::string& name, Mode mode,
                       int threads = 1);
 
+// The document of a verification already made, of the solution named name.
+Document document_of(const LoadedCatalogue& catalogue, const std::string& name, Report report,
+                     std::string_view text = {});
+
 // The status of a run over several solutions: 3 when any could not be read,
 // else 1 when any is invalid, else 0.
 int combined_status(const std::vector<int>& statuses);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <vestra/text.hpp>
+
 #include "model/finding.hpp"
 
 namespace vestra::report {
@@ -16,11 +18,6 @@ std::string g6(double value);
 // A double with 17 significant digits, %g rules (the score file's masses).
 std::string g17(double value);
 
-// The message of a finding, from its row of the message table. Error000 is two
-// lines joined by a line break.
-std::string message_text(const Finding& finding);
-
-// The four lines that follow a valid verification.
-std::vector<std::string> summary_lines(int ships, int asteroids, double mass_kg);
+// message_text and summary_lines: vestra/text.hpp.
 
 }  // namespace vestra::report

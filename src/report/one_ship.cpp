@@ -60,8 +60,8 @@ struct Shift {
 }  // namespace
 
 std::vector<ShipLines> ship_lines(std::string_view text) {
-  const Solution solution = Solution::from_text(text);
-  const input::SolutionFile& file = solution.file();
+  const Solution solution = solution_from_text(text);
+  const input::SolutionFile& file = file_of(solution);
   std::vector<long long> starts;
   starts.reserve(file.ship_starts.size());
   for (const int start : file.ship_starts) starts.push_back(file.file_line(start));

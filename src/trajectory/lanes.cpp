@@ -471,14 +471,14 @@ class ListJobs final : public LaneJobs {
 
 }  // namespace
 
-std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel, int threads) {
+std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const LaneKernel& kernel, int threads,
+                                                WorkerPool* pool) {
   std::vector<LaneOutcome> outcomes(jobs.size());
   ListJobs list(jobs, outcomes);
   if (threads <= 1) {
     integrate_lanes(list, kernel);
     return outcomes;
   }
-  WorkerPool* pool = lane_pool();
   if (pool == nullptr || !pool->start(threads - 1, [&list, &kernel] { integrate_lanes(list, kernel); })) {
     integrate_lanes(list, kernel);
     return outcomes;
@@ -496,8 +496,6 @@ std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, co
   pool->wait();
   return outcomes;
 }
-
-WorkerPool* lane_pool() { return parallel::process_pool(); }
 
 int side_by_side_threads(std::size_t arcs, int limit) { return parallel::threads_for(arcs, kMinArcsPerThread, limit); }
 

@@ -48,13 +48,14 @@ void integrate_lanes(LaneJobs& jobs, const lanes::LaneKernel& kernel);
 
 // Integrates every job side by side with the given kernel; the outcomes are in
 // the order of the jobs. With threads > 1 that many blocks of four lanes run
-// at the same time, the calling thread's and others of the process's worker
-// pool (parallel/worker_pool.hpp), and take the next job as a lane becomes
-// free. An arc's outcome does not depend on its lane, block or thread, so it
-// is the same with any number of threads; without the pool the calling thread
-// does it all.
+// at the same time, the calling thread's and others of the worker pool given
+// (parallel/worker_pool.hpp), and take the next job as a lane becomes free. An
+// arc's outcome does not depend on its lane, block or thread, so it is the
+// same with any number of threads; without a pool, or with a pool busy with
+// other work, the calling thread does it all.
+using parallel::WorkerPool;
 std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, const lanes::LaneKernel& kernel,
-                                                int threads = 1);
+                                                int threads = 1, WorkerPool* pool = nullptr);
 
 // The threads a re-integration of `arcs` arcs uses when it may use `limit`
 // (0: one per processor the process may run on, at most kMaxThreads): none
@@ -62,12 +63,6 @@ std::vector<LaneOutcome> integrate_side_by_side(std::span<const ArcJob> jobs, co
 using parallel::kMaxThreads;
 inline constexpr std::size_t kMinArcsPerThread = 4;
 int side_by_side_threads(std::size_t arcs, int limit);
-
-// The process's worker pool for the side-by-side integration: one thread per
-// processor the process may run on, at most kMaxThreads (nullptr when none
-// can start).
-using parallel::WorkerPool;
-WorkerPool* lane_pool();
 
 // The kernel the verification uses: the AVX one where the processor has AVX,
 // the portable one elsewhere.

@@ -297,7 +297,7 @@ class Reintegration {
     for (const ShipClass& ship : ships) arcs += ship.arcs.size();
     const int threads = side_by_side_ ? side_by_side_threads(arcs, options_.threads) : 1;
     if (threads > 1) {
-      if (WorkerPool* pool = lane_pool()) {
+      if (WorkerPool* pool = options_.pool) {
         StreamedArcs stream(ships, arcs, every_violation_);
         const lanes::LaneKernel& kernel = verification_kernel();
         const auto work = [&stream, &kernel] {
@@ -406,7 +406,8 @@ class Reintegration {
     if (pending_.empty()) return true;
     std::vector<LaneOutcome> outcomes;
     if (side_by_side_ && !jobs_.empty()) {
-      outcomes = integrate_side_by_side(jobs_, verification_kernel(), side_by_side_threads(jobs_.size(), options_.threads));
+      const int threads = side_by_side_threads(jobs_.size(), options_.threads);
+      outcomes = integrate_side_by_side(jobs_, verification_kernel(), threads, options_.pool);
     }
     bool go_on = true;
     std::size_t i = 0;  // the next job

@@ -11,6 +11,7 @@
 
 #include "model/finding.hpp"
 #include "model/records.hpp"
+#include "parallel/worker_pool.hpp"
 #include "trajectory/arc.hpp"
 
 namespace vestra::trajectory {
@@ -48,9 +49,12 @@ struct ReintegrationOptions {
   bool side_by_side = true;  // four arcs at a time (kFastDynamics only)
   // Side by side: blocks of four arcs on this many threads at the same time
   // (1: the calling thread alone; 0: one per processor the process may run
-  // on, at most kMaxThreads; see side_by_side_threads). The findings are the
-  // same with any number.
+  // on, at most kMaxThreads; see side_by_side_threads), the calling thread and
+  // those of pool (none: the calling thread alone; a pool busy with other
+  // work: the calling thread alone too). The findings are the same with any
+  // number.
   int threads = 1;
+  parallel::WorkerPool* pool = nullptr;
 };
 
 // Every arc of the ships in order: its thrust lines (ErrorA03 to ErrorA08,

@@ -1,8 +1,10 @@
 #include "astro/kepler.hpp"
+#include "astro/notice.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -385,6 +387,17 @@ TEST(ParabolicMessage, OtherFailuresPrintNothing) {
   f0dt2ft(flag, 0.1, 1.0, 1.0, 0.5, 1.0, 0, 1e-14);
   EXPECT_EQ(flag, 0);
   EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST(ParabolicMessage, WithoutAWriterTheLibraryPrintsNothing) {
+  const vestra::astro::NoticeWriter before = vestra::astro::set_notice_writer(nullptr);
+  ::testing::internal::CaptureStdout();
+  int flag = -1;
+  EXPECT_EQ(f0dt2ft(flag, 3.5, 10.0, 1.0, 1.0, 1.0, 100, 1e-14), 3.5);
+  std::fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(flag, 0);
+  vestra::astro::set_notice_writer(before);
 }
 
 // --- equinoctial wrappers ---

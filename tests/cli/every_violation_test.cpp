@@ -324,15 +324,15 @@ std::string describe(const vestra::Report& r) {
 }
 
 TEST(EveryViolationPaths, SideBySideThreadsAndLiteralGiveTheSameFindingsAndChecks) {
-  vestra::Catalogue catalogue;
-  vestra::Finding error;
-  ASSERT_TRUE(vestra::Catalogue::load(rf::fleet_sample().catalogue().string(), catalogue, error));
+  const vestra::Catalogue catalogue = vestra::Catalogue::load(rf::fleet_sample().catalogue().string());
   const vestra::Solution solution = vestra::Solution::from_text(broken_fleet());
 
-  vestra::VerifyOptions one_at_a_time;
-  one_at_a_time.mode = vestra::Mode::kAll;
+  vestra::VerifyOptions all;
+  all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
+  vestra::detail::VerifyInternals one_at_a_time;
   one_at_a_time.side_by_side = false;
-  const vestra::Report reference = vestra::verify(catalogue, solution, one_at_a_time);
+  const vestra::Report reference = vestra::verify_with(catalogue, solution, all, one_at_a_time);
   std::set<std::string> codes;
   for (const vestra::Finding& f : reference.findings) codes.insert(std::string(f.code()));
   for (const char* c : {"Error401", "Error005"}) EXPECT_EQ(codes.count(c), 1u) << c;
@@ -340,12 +340,14 @@ TEST(EveryViolationPaths, SideBySideThreadsAndLiteralGiveTheSameFindingsAndCheck
 
   struct Path {
     const char* name;
-    vestra::VerifyOptions options;
+    vestra::detail::VerifyInternals internals;
   };
   std::vector<Path> paths;
-  vestra::VerifyOptions o = one_at_a_time;
+  vestra::detail::VerifyInternals o = one_at_a_time;
   o.side_by_side = true;
   paths.push_back({"side by side", o});
+  vestra::ThreadPool pool(4);
+  o.pool = pool.workers();
   o.threads = 4;
   paths.push_back({"side by side on four threads", o});
   o = one_at_a_time;
@@ -354,7 +356,7 @@ TEST(EveryViolationPaths, SideBySideThreadsAndLiteralGiveTheSameFindingsAndCheck
   const std::string want = describe(reference);
   for (const Path& p : paths) {
     SCOPED_TRACE(p.name);
-    EXPECT_EQ(describe(vestra::verify(catalogue, solution, p.options)), want);
+    EXPECT_EQ(describe(vestra::verify_with(catalogue, solution, all, p.internals)), want);
   }
 }
 

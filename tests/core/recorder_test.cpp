@@ -26,6 +26,7 @@ TEST(Recorder, EveryViolationKeepsAtMostTheCapAndCountsTheRest) {
 
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   const vestra::Report report = vestra::verify(none, solution, all);
   EXPECT_FALSE(report.valid);
   EXPECT_EQ(report.findings.size(), vestra::kMaxKeptFindings);

@@ -26,7 +26,7 @@ int run_in(const std::filesystem::path& dir, int argc) {
   char name[] = "vestra-verify";
   char extra[] = "Result.txt";
   char* argv[] = {name, extra, nullptr};
-  const int status = vestra::run_verifier(argc, argv, vestra::VerifyOptions{}, &collect);
+  const int status = vestra::run_verifier(argc, argv, vestra::detail::VerifyInternals{}, &collect);
   std::filesystem::current_path(previous);
   return status;
 }

@@ -154,6 +154,7 @@ Blanked insert_blanks(const std::vector<std::string>& lines, Where where, int co
 Report verify_all(const vestra::Catalogue& catalogue, const std::string& text) {
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   return vestra::verify(catalogue, vestra::Solution::from_text(text), all);
 }
 
@@ -279,7 +280,7 @@ const vestra::Catalogue& catalogue() {
   static const vestra::Catalogue c = [] {
     vestra::Catalogue loaded;
     Finding error;
-    EXPECT_TRUE(vestra::Catalogue::load(mining_sample().catalogue().string(), loaded, error));
+    EXPECT_TRUE(vestra::read_catalogue(mining_sample().catalogue().string(), loaded, error));
     return loaded;
   }();
   return c;

@@ -179,10 +179,7 @@ std::string broken_fleet(const GeneratedSample& s, int& collection_line) {
 }
 
 vestra::Catalogue load_catalogue(const GeneratedSample& s) {
-  vestra::Catalogue catalogue;
-  vestra::Finding error;
-  EXPECT_TRUE(vestra::Catalogue::load((s.dir / "VESTRA_Asteroids_Data.txt").string(), catalogue, error));
-  return catalogue;
+  return vestra::Catalogue::load((s.dir / "VESTRA_Asteroids_Data.txt").string());
 }
 
 TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
@@ -195,6 +192,7 @@ TEST(EveryViolation, EachIndependentFaultIsReportedWithWhatItMeasured) {
 
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   const vestra::Report report = vestra::verify(catalogue, solution, all);
   EXPECT_FALSE(report.valid);
   // The arc of ship 3 whose thrust line failed is not integrated, and says so.
@@ -251,6 +249,7 @@ TEST(EveryViolation, AStructuralErrorSaysWhichChecksCouldNotRun) {
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   const vestra::Report report = vestra::verify(load_catalogue(s), vestra::Solution::from_text(text), all);
   ASSERT_EQ(report.findings.size(), 2u);
   EXPECT_EQ(vestra::report::message_text(report.findings[0]),
@@ -268,6 +267,7 @@ TEST(EveryViolation, AFinalLineBreakLeavesTheOtherChecksToRun) {
   text += "\n";
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
   const vestra::Report report = vestra::verify(load_catalogue(s), vestra::Solution::from_text(text), all);
   ASSERT_EQ(report.findings.size(), 1u);
   EXPECT_EQ(report.findings[0].code(), "ErrorA09");
@@ -300,6 +300,7 @@ TEST(Threads, TwoVerificationsAtOnceGiveWhatOneAfterTheOtherGives) {
   const vestra::Solution valid = vestra::Solution::load((s.dir / "Result.txt").string());
   vestra::VerifyOptions all;
   all.mode = vestra::Mode::kAll;
+  all.keep_passing = true;
 
   const std::string alone_broken = describe(vestra::verify(catalogue, broken, all));
   const std::string alone_valid = describe(vestra::verify(catalogue, valid, all));

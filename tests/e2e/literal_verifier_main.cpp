@@ -6,7 +6,7 @@
 #include "driver/driver.hpp"
 
 int main(int argc, char** argv) {
-  vestra::VerifyOptions options;
+  vestra::detail::VerifyInternals options;
   options.dynamics = &vestra::trajectory::kLiteralDynamics;
   options.side_by_side = false;
   return vestra::run_verifier(argc, argv, options);

@@ -289,12 +289,12 @@ TEST(CatalogueInPieces, EveryCatalogueLoadsAsReadFromItsStart) {
     vestra::Catalogue whole;
     vestra::Finding whole_error;
     std::string whole_header;
-    const bool loaded = vestra::Catalogue::load(file.string(), whole, whole_error, vestra::input::kReadBlockBytes,
+    const bool loaded = vestra::read_catalogue(file.string(), whole, whole_error, vestra::input::kReadBlockBytes,
                                                 &whole_header);
     vestra::Catalogue pieces;
     vestra::Finding pieces_error;
     std::string pieces_header;
-    EXPECT_EQ(vestra::Catalogue::load(file.string(), pieces, pieces_error, pool, &pieces_header), loaded);
+    EXPECT_EQ(vestra::read_catalogue(file.string(), pieces, pieces_error, pool, &pieces_header), loaded);
     EXPECT_EQ(pieces_error.id, whole_error.id);
     EXPECT_EQ(pieces_error.line, whole_error.line);
     EXPECT_EQ(pieces_header, whole_header);

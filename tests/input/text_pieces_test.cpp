@@ -72,6 +72,7 @@ Read line_by_line(const std::string& text) {
 ReaderLimits in_pieces(int threads, std::size_t min_piece_bytes) {
   ReaderLimits limits;
   limits.threads = threads;
+  limits.pool = vestra::parallel::process_pool();
   limits.min_piece_bytes = min_piece_bytes;
   return limits;
 }

@@ -19,6 +19,7 @@
 #include "astro/ephemeris.hpp"
 #include "checks/fleet.hpp"
 #include "core/verify.hpp"
+#include <vestra/error.hpp>
 #include "legacy/sink.hpp"
 #include "report/message_text.hpp"
 #ifdef VESTRA_REPORT_EXE_FOR_E2E
@@ -282,16 +283,19 @@ void expect_margins_agree(const nlohmann::json& doc, const std::string& mode) {
 }  // namespace
 #endif
 
+// Through the public API: a file that cannot be loaded is a load_error with
+// the verifier's finding.
 RunResult core_run_in(const std::filesystem::path& dir) {
   RunResult r;
-  Catalogue catalogue;
-  Finding error;
-  if (!Catalogue::load((dir / "VESTRA_Asteroids_Data.txt").string(), catalogue, error)) {
-    r.out = report::message_text(error) + "\n";
-    r.status = error.status();
+  Report report;
+  try {
+    const Catalogue catalogue = Catalogue::load((dir / "VESTRA_Asteroids_Data.txt").string());
+    report = verify(catalogue, Solution::load((dir / "Result.txt").string()));
+  } catch (const load_error& e) {
+    r.out = message_text(e.reason()) + "\n";
+    r.status = e.reason().status();
     return r;
   }
-  const Report report = verify(catalogue, Solution::load((dir / "Result.txt").string()));
   if (const Finding* f = report.first()) {
     r.out = report::message_text(*f) + "\n";
     r.status = f->status();

@@ -117,7 +117,8 @@ TEST(SideBySide, EveryPlainArcEndsInTheBitsOfTheOneAtATimePath) {
     for (const auto* list : {&jobs, &reversed}) {
       for (const int threads : {1, 2, 3, 8}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        const auto outcomes = vestra::trajectory::integrate_side_by_side(*list, *k.kernel, threads);
+        const auto outcomes = vestra::trajectory::integrate_side_by_side(*list, *k.kernel, threads,
+                                                                         vestra::parallel::process_pool());
         ASSERT_EQ(outcomes.size(), list->size());
         for (std::size_t i = 0; i < list->size(); ++i) {
           SCOPED_TRACE("arc ending on line " + std::to_string((*list)[i].arc->state_end.line + 1));
@@ -270,6 +271,7 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
       vestra::trajectory::ReintegrationOptions options;
       options.side_by_side = side_by_side;
       options.threads = threads;
+      options.pool = vestra::parallel::process_pool();
       vestra::trajectory::reintegrate(c.ships, options, recorder);
       std::string out;
       for (const vestra::Finding& f : recorder.checks()) {
