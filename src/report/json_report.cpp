@@ -1,9 +1,9 @@
 #include "report/json_report.hpp"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "report/condense.hpp"
+#include "report/json_writer.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -13,263 +13,388 @@ namespace vestra::report {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // A number, or the string that names a value JSON has no number for.
-Json real(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  return x;
+void real(JsonWriter& w, double x) {
+  if (std::isnan(x)) return w.value("nan");
+  if (std::isinf(x)) return w.value(x > 0 ? "inf" : "-inf");
+  w.value(x);
 }
 
-Json real_or_null(const std::optional<double>& x) { return x ? real(*x) : Json(nullptr); }
+void real_or_null(JsonWriter& w, const std::optional<double>& x) {
+  if (x) return real(w, *x);
+  w.null();
+}
 
-Json int_or_null(long long x) { return x != 0 ? Json(x) : Json(nullptr); }
+void int_or_null(JsonWriter& w, long long x) {
+  if (x != 0) return w.value(x);
+  w.null();
+}
 
-Json unit_name(Unit unit, Bound bound) {
-  if (bound == Bound::kNone) return nullptr;
-  if (unit == Unit::kCount) return "count";
+void unit_name(JsonWriter& w, Unit unit, Bound bound) {
+  if (bound == Bound::kNone) return w.null();
+  if (unit == Unit::kCount) return w.value("count");
   const std::string_view s = unit_symbol(unit);
-  return s.empty() ? Json(nullptr) : Json(std::string(s));
+  if (s.empty()) return w.null();
+  w.value(s);
 }
 
-Json bound_name(Bound bound) {
+void bound_name(JsonWriter& w, Bound bound) {
   switch (bound) {
-    case Bound::kAtMost: return "at_most";
-    case Bound::kAtLeast: return "at_least";
+    case Bound::kAtMost: return w.value("at_most");
+    case Bound::kAtLeast: return w.value("at_least");
     case Bound::kNone: break;
   }
-  return nullptr;
+  w.null();
 }
 
-Json event_json(const EventRef& e) {
-  Json j;
-  j["kind"] = std::string(kind_name(e.kind));
-  j["ship"] = int_or_null(e.ship);
-  j["body"] = e.kind == EventKind::kLaunch || e.kind == EventKind::kFlyby || e.kind == EventKind::kUnloading || e.kind == EventKind::kRendezvous
-                  ? Json(e.body)
-                  : Json(nullptr);
-  j["first_line"] = int_or_null(e.first_line);
-  j["last_line"] = int_or_null(e.last_line);
-  return j;
+void event_json(JsonWriter& w, const EventRef& e) {
+  w.begin_object();
+  w.member("kind", kind_name(e.kind));
+  w.key("ship");
+  int_or_null(w, e.ship);
+  w.key("body");
+  if (e.kind == EventKind::kLaunch || e.kind == EventKind::kFlyby || e.kind == EventKind::kUnloading ||
+      e.kind == EventKind::kRendezvous) {
+    w.value(e.body);
+  } else {
+    w.null();
+  }
+  w.key("first_line");
+  int_or_null(w, e.first_line);
+  w.key("last_line");
+  int_or_null(w, e.last_line);
+  w.end_object();
 }
 
-Json found_name(Found found) {
+void found_name(JsonWriter& w, Found found) {
   switch (found) {
-    case Found::kFields: return "fields";
-    case Found::kBytes: return "bytes";
-    case Found::kShipId: return "ship_id";
+    case Found::kFields: return w.value("fields");
+    case Found::kBytes: return w.value("bytes");
+    case Found::kShipId: return w.value("ship_id");
     case Found::kNone: break;
   }
-  return nullptr;
+  w.null();
 }
 
-Json reals(const double* x, int n) {
-  Json a = Json::array();
-  for (int k = 0; k < n; ++k) a.push_back(real(x[k]));
-  return a;
+void reals(JsonWriter& w, const double* x, int n) {
+  w.begin_array();
+  for (int k = 0; k < n; ++k) real(w, x[k]);
+  w.end_array();
 }
 
 // The values beside the measurement: each part null where the finding holds none.
-void add_details(Json& j, const Finding& f) {
+void add_details(JsonWriter& w, const Finding& f) {
+  w.key("found");
   if (f.found_of != Found::kNone) {
-    Json expected = Json::array();
-    for (int k = 0; k < f.expected_count && k < 2; ++k) expected.push_back(f.expected[k]);
-    j["found"] = {{"of", found_name(f.found_of)}, {"value", f.found}, {"expected", std::move(expected)}};
+    w.begin_object();
+    w.key("of");
+    found_name(w, f.found_of);
+    w.member("value", f.found);
+    w.key("expected");
+    w.begin_array();
+    for (int k = 0; k < f.expected_count && k < 2; ++k) w.value(f.expected[k]);
+    w.end_array();
+    w.end_object();
   } else {
-    j["found"] = nullptr;
+    w.null();
   }
+  w.key("epochs");
   if (!std::isnan(f.epoch) || !std::isnan(f.previous_epoch)) {
-    j["epochs"] = {{"epoch_mjd", real(f.epoch)}, {"previous_epoch_mjd", real(f.previous_epoch)}};
+    w.begin_object();
+    w.key("epoch_mjd");
+    real(w, f.epoch);
+    w.key("previous_epoch_mjd");
+    real(w, f.previous_epoch);
+    w.end_object();
   } else {
-    j["epochs"] = nullptr;
+    w.null();
   }
+  w.key("days");
   if (!std::isnan(f.measured_days) || !std::isnan(f.limit_days)) {
-    j["days"] = {{"measured", real(f.measured_days)}, {"limit", real(f.limit_days)}};
+    w.begin_object();
+    w.key("measured");
+    real(w, f.measured_days);
+    w.key("limit");
+    real(w, f.limit_days);
+    w.end_object();
   } else {
-    j["days"] = nullptr;
+    w.null();
   }
+  w.key("state");
   if (f.components > 0) {
     const int n = f.components < 3 ? f.components : 3;
-    j["state"] = {{"integrated", reals(f.integrated, n)}, {"written", reals(f.written, n)}};
+    w.begin_object();
+    w.key("integrated");
+    reals(w, f.integrated, n);
+    w.key("written");
+    reals(w, f.written, n);
+    w.end_object();
   } else {
-    j["state"] = nullptr;
+    w.null();
   }
 }
 
-// The fields of a check: reserved at once, since a large solution has many checks.
-inline constexpr std::size_t kCheckFields = 18;
-
-Json check_json(const Finding& f, const Locator& locator) {
+void check_json(JsonWriter& w, const Finding& f, const Locator& locator) {
   const bool measured = f.bound != Bound::kNone;
-  Json j = Json::object();
-  j.get_ref<Json::object_t&>().reserve(kCheckFields);
-  j["code"] = std::string(f.code());
-  j["passed"] = f.passed;
-  j["ship"] = int_or_null(f.ship);
-  j["lines"] = locator.lines_of(f);
-  j["event"] = event_json(locator.event_of(f));
-  j["message"] = message_text(f);
-  j["quantity"] = std::string(quantity(f.id));
-  j["measured"] = measured ? real(f.measured) : Json(nullptr);
-  j["limit"] = measured ? real(f.limit) : Json(nullptr);
-  j["unit"] = unit_name(f.unit, f.bound);
-  j["bound"] = bound_name(f.bound);
-  j["margin"] = real_or_null(margin(f));
-  j["ratio"] = real_or_null(ratio(f));
-  j["caused_by"] = f.follows() ? Json(f.caused_by) : Json(nullptr);
-  add_details(j, f);
-  return j;
+  w.begin_object();
+  w.member("code", f.code());
+  w.member("passed", f.passed);
+  w.key("ship");
+  int_or_null(w, f.ship);
+  w.member("lines", locator.lines_of(f));
+  w.key("event");
+  event_json(w, locator.event_of(f));
+  w.member("message", message_text(f));
+  w.member("quantity", quantity(f.id));
+  w.key("measured");
+  measured ? real(w, f.measured) : w.null();
+  w.key("limit");
+  measured ? real(w, f.limit) : w.null();
+  w.key("unit");
+  unit_name(w, f.unit, f.bound);
+  w.key("bound");
+  bound_name(w, f.bound);
+  w.key("margin");
+  real_or_null(w, margin(f));
+  w.key("ratio");
+  real_or_null(w, ratio(f));
+  w.key("caused_by");
+  f.follows() ? w.value(f.caused_by) : w.null();
+  add_details(w, f);
+  w.end_object();
 }
 
-Json verdict_json(const Verdict& v) {
-  Json j;
-  j["code"] = v.valid ? Json(nullptr) : Json(v.code);
-  j["line"] = v.line ? Json(*v.line) : Json(nullptr);
-  j["message"] = v.message;
-  j["exit_status"] = v.exit_status;
-  return j;
+void verdict_json(JsonWriter& w, const Verdict& v) {
+  w.begin_object();
+  w.key("code");
+  v.valid ? w.null() : w.value(v.code);
+  w.member("line", v.line);
+  w.member("message", v.message);
+  w.member("exit_status", v.exit_status);
+  w.end_object();
 }
 
-Json score_json(const Score& s) {
-  Json j;
-  j["ships"] = s.ships;
-  j["asteroids"] = s.asteroids;
-  j["mass_kg"] = real(s.mass_kg);
-  Json collections = Json::array();
+void score_json(JsonWriter& w, const Score& s) {
+  w.begin_object();
+  w.member("ships", s.ships);
+  w.member("asteroids", s.asteroids);
+  w.key("mass_kg");
+  real(w, s.mass_kg);
+  w.key("collections");
+  w.begin_array();
   for (const StoreDmStruct& c : s.collections) {
-    Json e;
-    e["asteroid"] = c.asteroid_id;
-    e["mass_kg"] = real(c.mass);
-    collections.push_back(std::move(e));
+    w.begin_object();
+    w.member("asteroid", c.asteroid_id);
+    w.key("mass_kg");
+    real(w, c.mass);
+    w.end_object();
   }
-  j["collections"] = std::move(collections);
-  return j;
+  w.end_array();
+  w.end_object();
 }
 
-Json ships_json(const Report& r) {
-  Json out = Json::array();
+void ships_json(JsonWriter& w, const Report& r) {
+  w.begin_array();
   for (const ShipClass& ship : r.ships) {
-    Json j;
-    j["id"] = ship.id;
-    j["first_line"] = ship.launch.state_1.line + 1;
-    j["launch_mass_kg"] = real(ship.launch.state_1.mass);
-    j["miners"] = ship.num_miners;
-    j["collected_kg"] = real(ship.mass_of_collected);
-    j["unloadings"] = ship.dm_groups.size();
-    j["unloaded_kg"] = real(ship.mass_of_resources);
-    j["last_unloading_mjd"] = ship.dm_groups.empty() ? Json(nullptr) : real(ship.time_of_LRE);
-    j["final_mass_kg"] = real(ship.final_mass);
-    j["dry_mass_kg"] = real(ship.final_mass - (ship.mass_of_collected - ship.mass_of_resources));
-    out.push_back(std::move(j));
+    w.begin_object();
+    w.member("id", ship.id);
+    w.member("first_line", ship.launch.state_1.line + 1);
+    w.key("launch_mass_kg");
+    real(w, ship.launch.state_1.mass);
+    w.member("miners", ship.num_miners);
+    w.key("collected_kg");
+    real(w, ship.mass_of_collected);
+    w.member("unloadings", ship.dm_groups.size());
+    w.key("unloaded_kg");
+    real(w, ship.mass_of_resources);
+    w.key("last_unloading_mjd");
+    ship.dm_groups.empty() ? w.null() : real(w, ship.time_of_LRE);
+    w.key("final_mass_kg");
+    real(w, ship.final_mass);
+    w.key("dry_mass_kg");
+    real(w, ship.final_mass - (ship.mass_of_collected - ship.mass_of_resources));
+    w.end_object();
   }
-  return out;
+  w.end_array();
 }
 
-Json mining_json(const Report& r) {
-  Json out = Json::array();
+void mining_json(JsonWriter& w, const Report& r) {
+  w.begin_array();
   for (const AsteroidMining& m : r.mining) {
-    Json j;
-    j["asteroid"] = m.asteroid;
-    j["rendezvous"] = m.rendezvous;
-    Json d;
-    d["ship"] = m.deploy_ship;
-    d["line"] = m.deploy_line;
-    d["epoch_mjd"] = real(m.deploy_epoch);
-    d["mass_change_kg"] = real(m.deploy_dm);
-    j["deployment"] = std::move(d);
+    w.begin_object();
+    w.member("asteroid", m.asteroid);
+    w.member("rendezvous", m.rendezvous);
+    w.key("deployment");
+    w.begin_object();
+    w.member("ship", m.deploy_ship);
+    w.member("line", m.deploy_line);
+    w.key("epoch_mjd");
+    real(w, m.deploy_epoch);
+    w.key("mass_change_kg");
+    real(w, m.deploy_dm);
+    w.end_object();
+    w.key("collection");
     if (m.rendezvous >= 2) {
-      Json c;
-      c["ship"] = m.collect_ship;
-      c["line"] = m.collect_line;
-      c["epoch_mjd"] = real(m.collect_epoch);
-      c["mass_kg"] = real(m.collected_kg);
-      c["mining_days"] = real(m.mining_days);
-      c["produced_kg"] = real(m.produced_kg);
-      c["unloaded_after"] = m.unloaded_after;
-      j["collection"] = std::move(c);
+      w.begin_object();
+      w.member("ship", m.collect_ship);
+      w.member("line", m.collect_line);
+      w.key("epoch_mjd");
+      real(w, m.collect_epoch);
+      w.key("mass_kg");
+      real(w, m.collected_kg);
+      w.key("mining_days");
+      real(w, m.mining_days);
+      w.key("produced_kg");
+      real(w, m.produced_kg);
+      w.member("unloaded_after", m.unloaded_after);
+      w.end_object();
     } else {
-      j["collection"] = nullptr;
+      w.null();
     }
-    j["counted"] = m.counted;
-    out.push_back(std::move(j));
+    w.member("counted", m.counted);
+    w.end_object();
   }
-  return out;
+  w.end_array();
 }
 
-Json digest_json(const FileDigest& f) {
-  return {{"name", f.name}, {"bytes", f.bytes}, {"sha256", f.sha256.empty() ? Json(nullptr) : Json(f.sha256)}};
+void digest_json(JsonWriter& w, const FileDigest& f) {
+  w.begin_object();
+  w.member("name", f.name);
+  w.member("bytes", f.bytes);
+  w.key("sha256");
+  f.sha256.empty() ? w.null() : w.value(f.sha256);
+  w.end_object();
 }
 
-Json provenance_json(const Provenance& p) {
-  Json j;
-  j["solution"] = digest_json(p.solution);
-  j["catalogue"] = digest_json(p.catalogue);
-  j["vestra"] = {{"version", p.version}, {"revision", p.revision}, {"compiler", p.compiler}, {"build_type", p.build_type}};
-  j["kernel"] = {{"name", p.kernel}, {"note", kKernelNote}};
-  j["started_at"] = p.started_at;
-  j["elapsed_s"] = real(p.elapsed_s);
-  return j;
+void provenance_json(JsonWriter& w, const Provenance& p) {
+  w.begin_object();
+  w.key("solution");
+  digest_json(w, p.solution);
+  w.key("catalogue");
+  digest_json(w, p.catalogue);
+  w.key("vestra");
+  w.begin_object();
+  w.member("version", p.version);
+  w.member("revision", p.revision);
+  w.member("compiler", p.compiler);
+  w.member("build_type", p.build_type);
+  w.end_object();
+  w.key("kernel");
+  w.begin_object();
+  w.member("name", p.kernel);
+  w.member("note", kKernelNote);
+  w.end_object();
+  w.member("started_at", p.started_at);
+  w.key("elapsed_s");
+  real(w, p.elapsed_s);
+  w.end_object();
 }
+
+// What a check's JSON takes, at most in practice, and the rest of a document.
+inline constexpr std::size_t kCheckBytes = 640;
+inline constexpr std::size_t kDocumentBytes = std::size_t{64} << 10;
 
 }  // namespace
 
 std::string json_document(const Document& d) { return json_document(d, nullptr); }
 
 std::string json_document(const Document& d, const Provenance* provenance) {
+  std::string out;
+  append_json_document(out, d, provenance);
+  return out;
+}
+
+void append_json_document(std::string& out, const Document& d, const Provenance* provenance) {
   const Report& r = d.report;
   const Locator locator(r);
-  Json j;
-  j["schema_version"] = std::string(kSchemaVersion);
-  j["verifier"] = {{"name", "vestra-report"}, {"version", kVersion}};
-  j["solution"] = d.solution;
-  j["catalogue"] = d.catalogue;
-  j["mode"] = d.mode == Mode::kFirst ? "first" : "all";
-  j["valid"] = d.verdict.valid;
-  j["exit_status"] = d.status;
-  j["verdict"] = verdict_json(d.verdict);
-  Json findings = Json::array();
-  for (const Finding& f : r.findings) findings.push_back(check_json(f, locator));
-  j["findings"] = std::move(findings);
-  j["findings_left_out"] = r.findings_left_out;
-  Json checks = Json::array();
-  for (const Finding& f : r.checks) checks.push_back(check_json(f, locator));
-  j["checks"] = std::move(checks);
-  j["checks_left_out"] = r.checks_left_out;
-  Json skipped = Json::array();
-  for (const Skipped& s : r.skipped) skipped.push_back({{"what", s.what}, {"why", s.why}});
-  j["skipped"] = std::move(skipped);
-  Json hints = Json::array();
+  // About 480 bytes a check: room reserved at once instead of the copies of a
+  // string that doubles (pages reserved and not written are not memory used).
+  out.reserve(out.size() + (r.findings.size() + r.checks.size()) * kCheckBytes + kDocumentBytes);
+  JsonWriter w(out);
+  w.begin_object();
+  w.member("schema_version", kSchemaVersion);
+  w.key("verifier");
+  w.begin_object();
+  w.member("name", "vestra-report");
+  w.member("version", kVersion);
+  w.end_object();
+  w.member("solution", d.solution);
+  w.member("catalogue", d.catalogue);
+  w.member("mode", d.mode == Mode::kFirst ? "first" : "all");
+  w.member("valid", d.verdict.valid);
+  w.member("exit_status", d.status);
+  w.key("verdict");
+  verdict_json(w, d.verdict);
+  w.key("findings");
+  w.begin_array();
+  for (const Finding& f : r.findings) check_json(w, f, locator);
+  w.end_array();
+  w.member("findings_left_out", r.findings_left_out);
+  w.key("checks");
+  w.begin_array();
+  for (const Finding& f : r.checks) check_json(w, f, locator);
+  w.end_array();
+  w.member("checks_left_out", r.checks_left_out);
+  w.key("skipped");
+  w.begin_array();
+  for (const Skipped& s : r.skipped) {
+    w.begin_object();
+    w.member("what", s.what);
+    w.member("why", s.why);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("hints");
+  w.begin_array();
   for (const Hint& h : d.hints) {
-    hints.push_back({{"id", std::string(h.id)}, {"text", h.text}, {"findings", h.findings}, {"lines", h.lines}});
+    w.begin_object();
+    w.member("id", h.id);
+    w.member("text", h.text);
+    w.member("findings", h.findings);
+    w.member("lines", h.lines);
+    w.end_object();
   }
-  j["hints"] = std::move(hints);
-  j["score"] = d.verdict.valid ? score_json(r.score) : Json(nullptr);
+  w.end_array();
+  w.key("score");
+  d.verdict.valid ? score_json(w, r.score) : w.null();
+  w.key("fleet");
   if (r.scored) {
-    j["fleet"] = {{"ships", r.score.ships}, {"max_ships", r.score.max_ships}, {"mass_kg", real(r.score.mass_kg)}};
+    w.begin_object();
+    w.member("ships", r.score.ships);
+    w.member("max_ships", r.score.max_ships);
+    w.key("mass_kg");
+    real(w, r.score.mass_kg);
+    w.end_object();
   } else {
-    j["fleet"] = nullptr;
+    w.null();
   }
-  j["ships"] = ships_json(r);
-  j["mining"] = mining_json(r);
+  w.key("ships");
+  ships_json(w, r);
+  w.key("mining");
+  mining_json(w, r);
   if (provenance != nullptr) {
     // The runs of identical findings the condensed outputs show as one.
-    Json groups = Json::array();
+    w.key("groups");
+    w.begin_array();
     for (const FindingRun& run : finding_runs(r, locator)) {
       if (run.count < 2) continue;
-      groups.push_back({{"first", run.first},
-                        {"count", run.count},
-                        {"code", std::string(r.findings[run.first].code())},
-                        {"first_line", run.first_line},
-                        {"last_line", run.last_line},
-                        {"least_measured", std::isnan(run.least) ? Json(nullptr) : real(run.least)},
-                        {"most_measured", std::isnan(run.most) ? Json(nullptr) : real(run.most)}});
+      w.begin_object();
+      w.member("first", run.first);
+      w.member("count", run.count);
+      w.member("code", r.findings[run.first].code());
+      w.member("first_line", run.first_line);
+      w.member("last_line", run.last_line);
+      w.key("least_measured");
+      std::isnan(run.least) ? w.null() : real(w, run.least);
+      w.key("most_measured");
+      std::isnan(run.most) ? w.null() : real(w, run.most);
+      w.end_object();
     }
-    j["groups"] = std::move(groups);
-    j["provenance"] = provenance_json(*provenance);
+    w.end_array();
+    w.key("provenance");
+    provenance_json(w, *provenance);
   }
-  // Bytes of the file that are not UTF-8 (in a path or a quoted line) become U+FFFD.
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  w.end_object();
 }
 
 }  // namespace vestra::report
