@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "bodies.hpp"
+#include "document_dict.hpp"
 #include "input/regular_file.hpp"
 #include "report/one_ship.hpp"
 #include "report/document.hpp"
+#include "report/json_members.hpp"
 #include "report/json_report.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -201,6 +203,22 @@ std::string full_json(const DocumentHandle& h) {
   return report::json_document(h.document);
 }
 
+// What json.loads(full_json(h)) gives, made without the text.
+// The collector is held off while the dicts are made: they hold no cycle, and
+// a large document makes a hundred thousand of them, each a collection's
+// count closer, the collections then walking every young object made.
+py::object document_dict(const DocumentHandle& h) {
+  struct CollectorOff {
+    int was = PyGC_Disable();
+    ~CollectorOff() {
+      if (was != 0) PyGC_Enable();
+    }
+  } off;
+  DictWriter w;
+  report::write_json_document(w, h.document, nullptr);
+  return w.take();
+}
+
 std::vector<std::size_t> closest_calls(const DocumentHandle& h, std::size_t count) {
   const std::vector<Finding>& checks = h.document.report.checks;
   std::vector<std::size_t> out;
@@ -339,6 +357,7 @@ PYBIND11_MODULE(_vestra, m) {
       .def_property_readonly("summary_json", [](const DocumentHandle& h) { return h.summary; },
                              "The JSON document with an empty list of checks.")
       .def("json", &full_json, "The JSON document vestra-report writes, on one line.")
+      .def("dict", &document_dict, "json.loads of json(), made without the text.")
       .def("closest_calls", &closest_calls, py::arg("count"),
            "Indices into the checks of the passing checks nearest their limits, one per code, nearest first.")
       .def("ship_ids", &ship_ids, "The IDs of the ship records the report holds.")

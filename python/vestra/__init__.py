@@ -859,7 +859,7 @@ class Report:
     def checks(self) -> Tuple[Finding, ...]:
         """Every check that ran, passing ones too, in order (in mode 'first', up to the first failure)."""
         if self._checks is None:
-            checks = json.loads(self._doc.json())["checks"]
+            checks = self._doc.dict()["checks"]
             object.__setattr__(self, "_checks", tuple(Finding._from(f) for f in checks))
         return self._checks  # type: ignore[return-value]
 
@@ -897,7 +897,7 @@ class Report:
 
     def to_dict(self) -> dict:
         """The JSON document of vestra-report for this solution, as ``json.loads`` gives it (a new dict each call)."""
-        return json.loads(self._doc.json())
+        return self._doc.dict()
 
     def to_json(self) -> str:
         """The JSON document as vestra-report writes it: one line, without a line break."""
