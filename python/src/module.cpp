@@ -186,12 +186,12 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
   return handle;
 }
 
-std::vector<ShipRange> ship_line_ranges(const py::bytes& text) {
+std::vector<ShipRange> ship_line_ranges(const py::bytes& text, int threads) {
   const std::string_view view = bytes_view(text);
   std::vector<ShipLines> all;
   {
     py::gil_scoped_release unlocked;
-    all = ship_lines(view);
+    all = ship_lines(view, threads);
   }
   std::vector<ShipRange> out;
   for (const ShipLines& s : all) out.emplace_back(s.first + 1, s.end, s.first_byte, s.end_byte);
@@ -371,7 +371,7 @@ PYBIND11_MODULE(_vestra, m) {
         py::arg("threads"), "Verifies the text of a solution file against a loaded catalogue.");
   m.def("_verify_ship", &verify_ship, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
         py::arg("ship"), py::arg("threads"), py::arg("ranges"), "Verifies one ship of the text as the file that holds it alone would be.");
-  m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
+  m.def("_ship_lines", &ship_line_ranges, py::arg("text"), py::arg("threads") = 1,
         "The 1-based first and last line of each ship, as the reader counts them, and the bytes they take.");
 
   m.def(

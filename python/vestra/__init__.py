@@ -377,11 +377,12 @@ class Solution:
         """The file's text (bytes that are not UTF-8 shown as U+FFFD)."""
         return self._data.decode("utf-8", "replace")
 
-    def _ship_lines(self) -> Tuple[Tuple[int, int, int, int], ...]:
+    def _ship_lines(self, threads: int = 0) -> Tuple[Tuple[int, int, int, int], ...]:
         # Per ship: its 1-based first and last line and the bytes they take,
-        # found once (the reader reads the whole file for them).
+        # found once (the reader reads the whole file for them, on the worker
+        # threads too unless threads is 1).
         if self._ships is None:
-            object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data)))
+            object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data, threads)))
         return self._ships  # type: ignore[return-value]
 
     @property
@@ -976,7 +977,7 @@ class Report:
 # ---------------------------------------------------------------- verification
 
 
-def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all", threads: int = 1) -> Report:
+def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all", threads: int = 0) -> Report:
     """Verifies a solution against the catalogue, as vestra-report does.
 
     ``solution`` is a :class:`Solution`, a path (a folder stands for its
@@ -986,10 +987,11 @@ def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
     ``mode`` is ``"all"`` (every violation that can be found, vestra-report's
     default) or ``"first"`` (stop at the first, as vestra-verify does); the
     verdict is the same in both. ``threads`` is 1 to verify on the calling
-    thread alone, 0 to let the reading and the re-integration of a large
-    solution also take the process's worker threads (one per processor, at
-    most 8), or that many at most: the report is the same. Releases the
-    interpreter lock while it works.
+    thread alone, 0 (the default) to let the reading and the re-integration
+    of a large solution also take the process's worker threads (one per
+    processor, at most 8) when no other verification holds them, or that many
+    at most: the report is the same. Releases the interpreter lock while it
+    works.
     """
     m = _check_mode(mode)
     t = _check_threads(threads)
@@ -1000,7 +1002,7 @@ def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
 
 
 def verify_ship(
-    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: int = 1
+    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: int = 0
 ) -> Report:
     """Verifies one ship of a solution on its own, as the file that holds that ship alone would be.
 
@@ -1017,7 +1019,7 @@ def verify_ship(
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines()))
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines(t)))
 
 
 __all__ += ["AstropyTrajectory", "CONSTANTS", "PLANETS", "state"]

@@ -382,7 +382,7 @@ class Pool {
     }
     report::Provenance provenance = provenance_;
     provenance.solution = {files_[k].path, text.size(), emit::sha256_hex(text)};
-    const std::vector<report::ShipLines> ships = report::ship_lines(text);
+    const std::vector<report::ShipLines> ships = report::ship_lines(text, per_solution_);
     for (const int ship : options_.ships) {
       if (static_cast<std::size_t>(ship) > ships.size()) {
         if (!out.problem.empty()) out.problem += "; ";

@@ -59,8 +59,10 @@ struct Shift {
 
 }  // namespace
 
-std::vector<ShipLines> ship_lines(std::string_view text) {
-  const Solution solution = Solution::from_text(text);
+std::vector<ShipLines> ship_lines(std::string_view text, int threads) {
+  input::ReaderLimits reading;
+  reading.threads = threads;
+  const Solution solution = Solution::from_text(text, reading);
   const input::SolutionFile& file = solution.file();
   std::vector<long long> starts;
   starts.reserve(file.ship_starts.size());
