@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -458,10 +459,31 @@ class Pool {
   mutable std::vector<std::string> spare_;  // texts written out, for the next documents
 };
 
+// The processors this process may run on (its affinity, as taskset sets it),
+// or every processor when that cannot be read.
+int usable_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// -j, or by default the fewest workers that take as few rounds as one worker
+// per processor the process may run on: each solution's verification and
+// document are work for one processor, and with the allocator set for threads
+// (tune_allocator) a worker more on a processor of its own did not make the
+// batch slower, while a worker beyond the processors only holds another
+// solution in memory. 40 solutions on 15 processors take 3 rounds, so 14
+// workers (14, 14, 12) rather than 15 (15, 15, 10). Never more workers than
+// solutions.
 int threads_for(const Options& options, std::size_t files) {
-  int n = options.jobs;
-  if (n <= 0) n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), std::max<std::size_t>(files, 1)));
+  const std::size_t solutions = std::max<std::size_t>(files, 1);
+  if (options.jobs > 0) return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options.jobs), solutions));
+  const auto processors = static_cast<std::size_t>(usable_processors());
+  const std::size_t rounds = (solutions + processors - 1) / processors;
+  return static_cast<int>((solutions + rounds - 1) / rounds);
 }
 
 // The reference entries of a message code (a code such as ErrorA00 names
