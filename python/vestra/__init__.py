@@ -168,11 +168,26 @@ def _check_ship(ship: object) -> int:
     return n
 
 
-def _check_threads(threads: object) -> int:
+# The bytes of text from which a verification takes the worker threads by
+# default: a smaller one is over before handing work to them pays, and the
+# threads would only compete with the caller's own threads verifying others.
+_POOL_BYTES = 128 * 1024
+
+
+def _check_threads(threads: object) -> Optional[int]:
+    if threads is None:
+        return None
     n = _integer(threads, "threads")
     if n < 0:
         raise ValueError(f"threads must be 0 (one per processor) or more, not {n}")
     return min(n, 1024)
+
+
+def _threads_for(threads: Optional[int], size: int) -> int:
+    # threads as checked; None is the default for a text of size bytes.
+    if threads is not None:
+        return threads
+    return 0 if size >= _POOL_BYTES else 1
 
 
 def _immutable(self: object, name: str, value: object) -> None:
@@ -977,7 +992,8 @@ class Report:
 # ---------------------------------------------------------------- verification
 
 
-def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all", threads: int = 0) -> Report:
+def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
+           threads: Optional[int] = None) -> Report:
     """Verifies a solution against the catalogue, as vestra-report does.
 
     ``solution`` is a :class:`Solution`, a path (a folder stands for its
@@ -987,22 +1003,22 @@ def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
     ``mode`` is ``"all"`` (every violation that can be found, vestra-report's
     default) or ``"first"`` (stop at the first, as vestra-verify does); the
     verdict is the same in both. ``threads`` is 1 to verify on the calling
-    thread alone, 0 (the default) to let the reading and the re-integration
-    of a large solution also take the process's worker threads (one per
-    processor, at most 8) when no other verification holds them, or that many
-    at most: the report is the same. Releases the interpreter lock while it
-    works.
+    thread alone, 0 to let the reading and the re-integration of a large
+    solution also take the process's worker threads (one per processor, at
+    most 8) when no other verification holds them, or that many at most; by
+    default 0 for a solution of 128 KiB or more and 1 for a smaller one. The
+    report is the same. Releases the interpreter lock while it works.
     """
     m = _check_mode(mode)
     t = _check_threads(threads)
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify(c._handle, s._data, s._name, m, t))
+    return Report._make(_vestra._verify(c._handle, s._data, s._name, m, _threads_for(t, len(s._data))))
 
 
 def verify_ship(
-    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: int = 0
+    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: Optional[int] = None
 ) -> Report:
     """Verifies one ship of a solution on its own, as the file that holds that ship alone would be.
 
@@ -1019,7 +1035,9 @@ def verify_ship(
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines(t)))
+    ranges = s._ship_lines(_threads_for(t, len(s._data)))
+    size = ranges[n - 1][3] - ranges[n - 1][2] if n <= len(ranges) else 0
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, _threads_for(t, size), ranges))
 
 
 __all__ += ["AstropyTrajectory", "CONSTANTS", "PLANETS", "state"]
