@@ -18,10 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "report/json_writer.hpp"
+
 namespace vestra::python {
 
-class DictWriter {
+class DictWriter : public report::JsonComposites<DictWriter> {
  public:
+  using report::JsonComposites<DictWriter>::value;
+
   DictWriter() = default;
   DictWriter(const DictWriter&) = delete;
   DictWriter& operator=(const DictWriter&) = delete;
@@ -48,7 +52,6 @@ class DictWriter {
     Py_INCREF(Py_None);
     put(Py_None);
   }
-  void value(std::nullptr_t) { null(); }
   void value(bool b) { put(PyBool_FromLong(b ? 1 : 0)); }
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char>)
@@ -64,27 +67,6 @@ class DictWriter {
     put(PyFloat_FromDouble(x));
   }
   void value(std::string_view s) { put(text(s)); }
-  void value(const std::string& s) { value(std::string_view(s)); }
-  void value(const char* s) { value(std::string_view(s)); }
-  template <typename T>
-  void value(const std::optional<T>& x) {
-    if (x) {
-      value(*x);
-    } else {
-      null();
-    }
-  }
-  template <typename T>
-  void value(const std::vector<T>& xs) {
-    begin_array();
-    for (const T& x : xs) value(x);
-    end_array();
-  }
-  template <typename T>
-  void member(std::string_view name, const T& x) {
-    key(name);
-    value(x);
-  }
 
  private:
   struct Key {

@@ -23,8 +23,44 @@
 
 namespace vestra::report {
 
-class JsonWriter {
+// The values made of others, for a writer W that writes null(), arrays, keys
+// and the values of bool, the integers, double and std::string_view: null for
+// nullptr and an empty optional, a string for std::string and const char*, an
+// array for a vector, and a member as its key and value.
+template <typename W>
+class JsonComposites {
  public:
+  void value(std::nullptr_t) { self().null(); }
+  void value(const std::string& s) { self().value(std::string_view(s)); }
+  void value(const char* s) { self().value(std::string_view(s)); }
+  template <typename T>
+  void value(const std::optional<T>& x) {
+    if (x) {
+      self().value(*x);
+    } else {
+      self().null();
+    }
+  }
+  template <typename T>
+  void value(const std::vector<T>& xs) {
+    self().begin_array();
+    for (const T& x : xs) self().value(x);
+    self().end_array();
+  }
+  template <typename T>
+  void member(std::string_view name, const T& x) {
+    self().key(name);
+    self().value(x);
+  }
+
+ private:
+  W& self() { return static_cast<W&>(*this); }
+};
+
+class JsonWriter : public JsonComposites<JsonWriter> {
+ public:
+  using JsonComposites<JsonWriter>::value;
+
   explicit JsonWriter(std::string& out) : out_(out) {}
 
   void begin_object() {
@@ -58,7 +94,6 @@ class JsonWriter {
     separate();
     out_ += "null";
   }
-  void value(std::nullptr_t) { null(); }
   void value(bool b) {
     separate();
     out_ += b ? "true" : "false";
@@ -85,29 +120,6 @@ class JsonWriter {
   void value(std::string_view s) {
     separate();
     text(s);
-  }
-  void value(const std::string& s) { value(std::string_view(s)); }
-  void value(const char* s) { value(std::string_view(s)); }
-  template <typename T>
-  void value(const std::optional<T>& x) {
-    if (x) {
-      value(*x);
-    } else {
-      null();
-    }
-  }
-  template <typename T>
-  void value(const std::vector<T>& xs) {
-    begin_array();
-    for (const T& x : xs) value(x);
-    end_array();
-  }
-
-  // A member: key(name), then its value.
-  template <typename T>
-  void member(std::string_view name, const T& x) {
-    key(name);
-    value(x);
   }
 
  private:
