@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,16 +37,19 @@ enum class Found : unsigned char {
 
 inline constexpr long long kNoCause = -1;
 
+// The members are ordered so that the record packs (168 bytes, not 192): a
+// large solution keeps one per check, and every check is copied into the
+// recorder's lists.
 struct Finding {
   msg::Id id = msg::Id::Error000;  // the message printed when the check fails
   bool passed = false;
+  Unit unit = Unit::kNone;
+  Bound bound = Bound::kNone;
   int ship = 0;                    // 1-based ship ID, 0 when the check concerns no ship
   long long line = 0;              // the (first) number of the message: a line, as printed
   long long line2 = 0;             // the second line of a "between" message, or the second count
   double measured = kNoValue;      // the quantity compared
   double limit = kNoValue;
-  Unit unit = Unit::kNone;
-  Bound bound = Bound::kNone;
   double printed = kNoValue;       // the value the message prints (kLineValue rows)
 
   // Every-violation mode: the index among the findings of the earlier finding
@@ -58,8 +62,10 @@ struct Finding {
   // What a line held where the check measures no quantity (a field count, a
   // line's length, a ship ID), with up to two values that would have passed.
   Found found_of = Found::kNone;
+  std::uint8_t expected_count = 0;
+  // The state's components below: 3 for a position or a velocity, 1 for a mass.
+  std::uint8_t components = 0;
   long long found = 0;
-  int expected_count = 0;
   long long expected[2] = {0, 0};
   // The epochs compared in time order (MJD): this event's and the previous one's.
   double epoch = kNoValue;
@@ -68,9 +74,7 @@ struct Finding {
   double measured_days = kNoValue;
   double limit_days = kNoValue;
   // The state integrated from the previous event and the one written in the
-  // file, in the check's unit: a position or a velocity (3 components) or a
-  // mass (1).
-  int components = 0;
+  // file, in the check's unit.
   double integrated[3] = {kNoValue, kNoValue, kNoValue};
   double written[3] = {kNoValue, kNoValue, kNoValue};
 

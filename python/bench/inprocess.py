@@ -15,7 +15,12 @@ and times, per solution:
 - the catalogue load alone, and the mining sample verified by 1, 2, 4 and 8
   threads at once (solutions per second);
 - the large sample with threads=0, and each of its ships alone
-  (vestra.verify_ship) on the calling thread and with threads=0.
+  (vestra.verify_ship) on the calling thread and with threads=0;
+- paired, in turn (the ratio taken pair by pair): the whole verification of
+  the large sample plus to_dict() with threads=0 against a vestra-verify
+  process, and with threads=1 against a vestra-verify process pinned to one
+  processor (taskset -c 0); to_dict() against the verification it follows;
+  the ship index of a new Solution with threads=1 and 0.
 
 Prints the medians as a Markdown table for docs/performance.md.
 """
@@ -48,6 +53,21 @@ def median_seconds(f, runs: int) -> float:
     return statistics.median(times)
 
 
+def paired(a, b, runs: int):
+    """Medians of a and of b run in turn, and of a / b pair by pair."""
+    ta, tb, ratio = [], [], []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        a()
+        t1 = time.perf_counter()
+        b()
+        t2 = time.perf_counter()
+        ta.append(t1 - t0)
+        tb.append(t2 - t1)
+        ratio.append((t1 - t0) / (t2 - t1))
+    return statistics.median(ta), statistics.median(tb), statistics.median(ratio)
+
+
 def ms(x: float) -> str:
     return f"{x * 1e3:.3g} ms" if x >= 1e-3 else f"{x * 1e6:.3g} µs"
 
@@ -65,6 +85,7 @@ def main() -> int:
     rows = []
     ship_rows = []
     whole_threads = 0.0
+    pairs = []
     for name, sample_args in SAMPLES.items():
         folder = os.path.join(out, name)
         subprocess.run([sample_exe, *sample_args, "--out", folder, "--force"], check=True, capture_output=True)
@@ -95,6 +116,31 @@ def main() -> int:
                 ship_rows.append((threads, solution.ships, sum(per_ship) / len(per_ship), max(per_ship)))
             whole_threads = median_seconds(lambda: vestra.verify(solution, catalogue, threads=0).valid, in_runs)
 
+            def pinned_process() -> None:
+                r = subprocess.run(["taskset", "-c", "0", verify_exe], cwd=folder, capture_output=True, text=True)
+                assert r.stdout.startswith("Check successfully!"), r.stdout
+
+            for threads, against, what in ((0, process, "a vestra-verify process"),
+                                           (1, pinned_process, "a vestra-verify process on one processor")):
+                pairs.append((f"verify + to_dict, threads={threads}", what,
+                              *paired(lambda t=threads: vestra.verify(solution, catalogue, threads=t).to_dict(),
+                                      against, args.runs)))
+            for threads in (0, 1):
+                held = [vestra.verify(solution, catalogue, threads=threads)]
+
+                def to_dict() -> None:
+                    held[0].to_dict()
+
+                def verification(t=threads) -> None:
+                    held[0] = vestra.verify(solution, catalogue, threads=t)
+
+                pairs.append(("to_dict()", f"the verification, threads={threads}",
+                              *paired(to_dict, verification, in_runs)))
+            data = solution.data
+            pairs.append(("ship index of a new Solution, threads=0", "threads=1",
+                          *paired(lambda: vestra.Solution.from_text(data)._ship_lines(0),
+                                  lambda: vestra.Solution.from_text(data)._ship_lines(1), in_runs)))
+
     mining = vestra.Solution.load(os.path.join(out, "mining"))
     mining_catalogue = vestra.Catalogue.load(os.path.join(out, "mining", "VESTRA_Asteroids_Data.txt"))
     batch = [mining] * 64
@@ -115,6 +161,11 @@ def main() -> int:
               f"{ms(process_run)} | {process_run / first:.1f}x |")
     print()
     print(f"large, verify(threads=0): {ms(whole_threads)}")
+    print()
+    print("| large sample, paired | against | median | against's median | ratio (pair by pair) |")
+    print("|---|---|---|---|---|")
+    for what, against, a, b, ratio in pairs:
+        print(f"| {what} | {against} | {ms(a)} | {ms(b)} | {ratio:.2f}x |")
     print()
     print("| verify_ship on the large sample | ships | mean | largest |")
     print("|---|---|---|---|")

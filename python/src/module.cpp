@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "bodies.hpp"
+#include "document_dict.hpp"
 #include "input/regular_file.hpp"
 #include "report/one_ship.hpp"
 #include "report/document.hpp"
+#include "report/json_members.hpp"
 #include "report/json_report.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
@@ -184,12 +186,12 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
   return handle;
 }
 
-std::vector<ShipRange> ship_line_ranges(const py::bytes& text) {
+std::vector<ShipRange> ship_line_ranges(const py::bytes& text, int threads) {
   const std::string_view view = bytes_view(text);
   std::vector<ShipLines> all;
   {
     py::gil_scoped_release unlocked;
-    all = ship_lines(view);
+    all = ship_lines(view, threads);
   }
   std::vector<ShipRange> out;
   for (const ShipLines& s : all) out.emplace_back(s.first + 1, s.end, s.first_byte, s.end_byte);
@@ -199,6 +201,22 @@ std::vector<ShipRange> ship_line_ranges(const py::bytes& text) {
 std::string full_json(const DocumentHandle& h) {
   py::gil_scoped_release unlocked;
   return report::json_document(h.document);
+}
+
+// What json.loads(full_json(h)) gives, made without the text.
+// The collector is held off while the dicts are made: they hold no cycle, and
+// a large document makes a hundred thousand of them, each a collection's
+// count closer, the collections then walking every young object made.
+py::object document_dict(const DocumentHandle& h) {
+  struct CollectorOff {
+    int was = PyGC_Disable();
+    ~CollectorOff() {
+      if (was != 0) PyGC_Enable();
+    }
+  } off;
+  DictWriter w;
+  report::write_json_document(w, h.document, nullptr);
+  return w.take();
 }
 
 std::vector<std::size_t> closest_calls(const DocumentHandle& h, std::size_t count) {
@@ -339,6 +357,7 @@ PYBIND11_MODULE(_vestra, m) {
       .def_property_readonly("summary_json", [](const DocumentHandle& h) { return h.summary; },
                              "The JSON document with an empty list of checks.")
       .def("json", &full_json, "The JSON document vestra-report writes, on one line.")
+      .def("dict", &document_dict, "json.loads of json(), made without the text.")
       .def("closest_calls", &closest_calls, py::arg("count"),
            "Indices into the checks of the passing checks nearest their limits, one per code, nearest first.")
       .def("ship_ids", &ship_ids, "The IDs of the ship records the report holds.")
@@ -352,7 +371,7 @@ PYBIND11_MODULE(_vestra, m) {
         py::arg("threads"), "Verifies the text of a solution file against a loaded catalogue.");
   m.def("_verify_ship", &verify_ship, py::arg("catalogue"), py::arg("text"), py::arg("name"), py::arg("mode"),
         py::arg("ship"), py::arg("threads"), py::arg("ranges"), "Verifies one ship of the text as the file that holds it alone would be.");
-  m.def("_ship_lines", &ship_line_ranges, py::arg("text"),
+  m.def("_ship_lines", &ship_line_ranges, py::arg("text"), py::arg("threads") = 1,
         "The 1-based first and last line of each ship, as the reader counts them, and the bytes they take.");
 
   m.def(

@@ -173,11 +173,26 @@ def _check_ship(ship: object) -> int:
     return n
 
 
-def _check_threads(threads: object) -> int:
+# The bytes of text from which a verification takes the worker threads by
+# default: a smaller one is over before handing work to them pays, and the
+# threads would only compete with the caller's own threads verifying others.
+_POOL_BYTES = 128 * 1024
+
+
+def _check_threads(threads: object) -> Optional[int]:
+    if threads is None:
+        return None
     n = _integer(threads, "threads")
     if n < 0:
         raise ValueError(f"threads must be 0 (one per processor) or more, not {n}")
     return min(n, 1024)
+
+
+def _threads_for(threads: Optional[int], size: int) -> int:
+    # threads as checked; None is the default for a text of size bytes.
+    if threads is not None:
+        return threads
+    return 0 if size >= _POOL_BYTES else 1
 
 
 def _immutable(self: object, name: str, value: object) -> None:
@@ -382,11 +397,12 @@ class Solution:
         """The file's text (bytes that are not UTF-8 shown as U+FFFD)."""
         return self._data.decode("utf-8", "replace")
 
-    def _ship_lines(self) -> Tuple[Tuple[int, int, int, int], ...]:
+    def _ship_lines(self, threads: int = 0) -> Tuple[Tuple[int, int, int, int], ...]:
         # Per ship: its 1-based first and last line and the bytes they take,
-        # found once (the reader reads the whole file for them).
+        # found once (the reader reads the whole file for them, on the worker
+        # threads too unless threads is 1).
         if self._ships is None:
-            object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data)))
+            object.__setattr__(self, "_ships", tuple(_vestra._ship_lines(self._data, threads)))
         return self._ships  # type: ignore[return-value]
 
     @property
@@ -867,7 +883,7 @@ class Report:
     def checks(self) -> Tuple[Finding, ...]:
         """Every check that ran, passing ones too, in order (in mode 'first', up to the first failure)."""
         if self._checks is None:
-            checks = json.loads(self._doc.json())["checks"]
+            checks = self._doc.dict()["checks"]
             object.__setattr__(self, "_checks", tuple(Finding._from(f) for f in checks))
         return self._checks  # type: ignore[return-value]
 
@@ -911,7 +927,7 @@ class Report:
         score, the ships and the mining, as a summary to store.
         """
         if checks:
-            return json.loads(self._doc.json())
+            return self._doc.dict()
         doc = json.loads(self._doc.summary_json)
         del doc["checks"]
         return doc
@@ -1057,7 +1073,8 @@ def _report_html(report: Report) -> str:
 # ---------------------------------------------------------------- verification
 
 
-def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all", threads: int = 1) -> Report:
+def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
+           threads: Optional[int] = None) -> Report:
     """Verifies a solution against the catalogue, as vestra-report does.
 
     ``solution`` is a :class:`Solution`, a path (a folder stands for its
@@ -1069,19 +1086,20 @@ def verify(solution: SolutionLike, catalogue: CatalogueLike, mode: Mode = "all",
     verdict is the same in both. ``threads`` is 1 to verify on the calling
     thread alone, 0 to let the reading and the re-integration of a large
     solution also take the process's worker threads (one per processor, at
-    most 8), or that many at most: the report is the same. Releases the
-    interpreter lock while it works.
+    most 8) when no other verification holds them, or that many at most; by
+    default 0 for a solution of 128 KiB or more and 1 for a smaller one. The
+    report is the same. Releases the interpreter lock while it works.
     """
     m = _check_mode(mode)
     t = _check_threads(threads)
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify(c._handle, s._data, s._name, m, t))
+    return Report._make(_vestra._verify(c._handle, s._data, s._name, m, _threads_for(t, len(s._data))))
 
 
 def verify_ship(
-    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: int = 1
+    solution: SolutionLike, catalogue: CatalogueLike, ship: int, mode: Mode = "all", threads: Optional[int] = None
 ) -> Report:
     """Verifies one ship of a solution on its own, as the file that holds that ship alone would be.
 
@@ -1098,7 +1116,9 @@ def verify_ship(
     _check_catalogue(catalogue)
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
-    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines()))
+    ranges = s._ship_lines(_threads_for(t, len(s._data)))
+    size = ranges[n - 1][3] - ranges[n - 1][2] if n <= len(ranges) else 0
+    return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, _threads_for(t, size), ranges))
 
 
 # ---------------------------------------------------------------- batches
@@ -1206,10 +1226,12 @@ def verify_files(solutions: Sequence[Union[PathLike, Solution, bytes]], catalogu
     c = _as_catalogue(catalogue)
     step, end = _progress_of(progress, len(items))
     make = result or (lambda report: report)
+    # One verification at a time may take the worker threads; several at once take one each.
+    threads = None if n == 1 or len(items) <= 1 else 1
 
     def one(item: Union[str, Solution]) -> Outcome:
         try:
-            return Outcome(_name_of(item), result=make(verify(item, c, m)))
+            return Outcome(_name_of(item), result=make(verify(item, c, m, threads)))
         except Exception as e:  # this solution's own failure
             return Outcome(_name_of(item), error=e)
 

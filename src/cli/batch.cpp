@@ -1,6 +1,8 @@
 #include "cli/batch.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +262,29 @@ std::string output_conflict(const Options& options, const std::vector<SolutionAr
 
 // The OEM files' CREATION_DATE: the clock's UTC time.
 
+// The allocator of a run on several threads. Each worker makes and drops a
+// verification, its findings and its document per solution: tens of MiB in
+// blocks of a few MiB. With glibc's defaults every such block is a fresh
+// mapping (mmap, then munmap and its page faults again for the next
+// solution), and each worker's arena grows and shrinks its heap page by page
+// (mprotect): calls that take the process's one address-space lock in the
+// kernel, so that more workers made a run slower. Blocks up to 32 MiB (the
+// most glibc takes) come from the arenas, a heap grows 8 MiB at a time, and
+// freed memory stays in its arena for the next solution instead of going back
+// to the kernel; the arenas are at most one per worker and the main thread.
+// The settings raise the peak by at most what the workers hold at once.
+void tune_allocator(int threads) {
+#if defined(M_MMAP_THRESHOLD) && defined(__GLIBC__)
+  if (threads <= 1) return;
+  mallopt(M_ARENA_MAX, threads + 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 8 << 20);
+#else
+  (void)threads;
+#endif
+}
+
 // The documents of a run, made on a pool of threads and handed out in order.
 class Pool {
  public:
@@ -327,7 +352,7 @@ class Pool {
     out.unread = d.unread;
     report::Provenance provenance = provenance_;
     provenance.solution = emit::digest_document(d);
-    d.text = std::string();  // the bytes are digested: they are not kept
+    std::string().swap(d.text);  // the bytes are digested: they are not kept (nor their memory)
     out.documents.push_back(render(d, provenance));
     return out;
   }
@@ -359,7 +384,7 @@ class Pool {
     }
     report::Provenance provenance = provenance_;
     provenance.solution = {files_[k].path, text.size(), emit::sha256_hex(text)};
-    const std::vector<report::ShipLines> ships = report::ship_lines(text);
+    const std::vector<report::ShipLines> ships = report::ship_lines(text, per_solution_);
     for (const int ship : options_.ships) {
       if (static_cast<std::size_t>(ship) > ships.size()) {
         if (!out.problem.empty()) out.problem += "; ";
@@ -384,10 +409,37 @@ class Pool {
     }
     provenance.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     const std::size_t count = files_.size() * std::max<std::size_t>(1, options_.ships.size());
-    const emit::Item item{d, provenance, paths, count, options_.verbose, options_.publish};
-    for (const Selected& e : emitters_) made.pieces.push_back(e.emitter->render(item));
+    emit::Item item{d, provenance, paths, count, options_.verbose, options_.publish};
+    for (const Selected& e : emitters_) {
+      std::string buffer = spare_text();
+      item.buffer = &buffer;
+      made.pieces.push_back(e.emitter->render(item));
+      give_back(std::move(buffer));
+    }
     return made;
   }
+
+ public:
+  // A text written out, kept for a later document's text: the documents of a
+  // batch are alike, so a buffer once grown is written again in place rather
+  // than allocated, touched and returned to the kernel anew.
+  void give_back(std::string text) const {
+    if (text.capacity() < kMinSpareBytes || text.capacity() > kMaxSpareBytes) return;
+    std::lock_guard lock(spare_mutex_);
+    if (spare_.size() < window_) spare_.push_back(std::move(text));
+  }
+
+ private:
+  std::string spare_text() const {
+    std::lock_guard lock(spare_mutex_);
+    if (spare_.empty()) return {};
+    std::string text = std::move(spare_.back());
+    spare_.pop_back();
+    return text;
+  }
+
+  static constexpr std::size_t kMinSpareBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxSpareBytes = std::size_t{256} << 20;
 
   const report::LoadedCatalogue& catalogue_;
   const std::vector<SolutionArgument>& files_;
@@ -404,12 +456,35 @@ class Pool {
   int per_solution_ = 1;  // threads of one verification
   std::vector<std::optional<Output>> done_;
   std::vector<std::thread> workers_;
+  mutable std::mutex spare_mutex_;
+  mutable std::vector<std::string> spare_;  // texts written out, for the next documents
 };
 
+// The processors this process may run on (its affinity, as taskset sets it),
+// or every processor when that cannot be read.
+int usable_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// -j, or by default the fewest workers that take as few rounds as one worker
+// per processor the process may run on: each solution's verification and
+// document are work for one processor, and with the allocator set for threads
+// (tune_allocator) a worker more on a processor of its own did not make the
+// batch slower, while a worker beyond the processors only holds another
+// solution in memory. 40 solutions on 15 processors take 3 rounds, so 14
+// workers (14, 14, 12) rather than 15 (15, 15, 10). Never more workers than
+// solutions.
 int threads_for(const Options& options, std::size_t files) {
-  int n = options.jobs;
-  if (n <= 0) n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), std::max<std::size_t>(files, 1)));
+  const std::size_t solutions = std::max<std::size_t>(files, 1);
+  if (options.jobs > 0) return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options.jobs), solutions));
+  const auto processors = static_cast<std::size_t>(usable_processors());
+  const std::size_t rounds = (solutions + processors - 1) / processors;
+  return static_cast<int>((solutions + rounds - 1) / rounds);
 }
 
 // The reference entries of a message code (a code such as ErrorA00 names
@@ -512,7 +587,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   {
     Progress progress(err, files.size(), options.progress);
     Pool pool(catalogue, files, options, emitters, provenance, started);
-    pool.start(threads_for(options, files.size()));
+    const int threads = threads_for(options, files.size());
+    tune_allocator(threads);
+    pool.start(threads);
     progress.update(0);
     for (std::size_t k = 0; k < files.size(); ++k) {
       Output o = pool.take(k);
@@ -529,8 +606,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         statuses.push_back(m.status);
         for (std::size_t e = 0; e < emitters.size(); ++e) {
           if (!streams(emitters[e])) continue;
-          const std::string text = emitters[e].emitter->next(std::move(m.pieces[e].text));
+          std::string text = emitters[e].emitter->next(std::move(m.pieces[e].text));
           if (!text.empty()) stream(emitters[e], text);
+          pool.give_back(std::move(text));
         }
         // The names of the CSV and OEM files are known only now.
         std::vector<std::pair<std::string, std::string>> dumps;

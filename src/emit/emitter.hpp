@@ -32,6 +32,8 @@ struct Item {
   std::size_t count = 1;                       // documents in the run
   bool verbose = false;                        // every finding, runs of identical ones not condensed
   bool publish = false;                        // files named by their names alone (the page and the plot)
+  std::string* buffer = nullptr;               // when given, an emitter may write its text there and move it
+                                               // out: a batch hands each worker's buffers back for the next
 };
 
 // The output of one document: text, or files of a folder.

@@ -77,7 +77,11 @@ class TextEmitter final : public Emitter {
 class JsonEmitter final : public Emitter {
  public:
   Piece render(const Item& item) const override {
-    return {report::json_document(item.document, &item.provenance) + "\n", {}};
+    std::string text = item.buffer != nullptr ? std::move(*item.buffer) : std::string();
+    text.clear();
+    report::append_json_document(text, item.document, &item.provenance);
+    text += '\n';
+    return {std::move(text), {}};
   }
 };
 

@@ -25,4 +25,8 @@ std::string json_document(const Document& document);
 // findings and its "provenance" (the last members); null leaves both out.
 std::string json_document(const Document& document, const Provenance* provenance);
 
+// The same appended to out, written as it is made (no tree of the document is
+// built), so that a caller can reuse one buffer for many documents.
+void append_json_document(std::string& out, const Document& document, const Provenance* provenance);
+
 }  // namespace vestra::report

@@ -5,6 +5,7 @@
 
 #include "core/file_lines.hpp"
 #include "input/number_parse.hpp"
+#include "parallel/worker_pool.hpp"
 #include "report/hints.hpp"
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
@@ -59,8 +60,11 @@ struct Shift {
 
 }  // namespace
 
-std::vector<ShipLines> ship_lines(std::string_view text) {
-  const Solution solution = solution_from_text(text);
+std::vector<ShipLines> ship_lines(std::string_view text, int threads) {
+  input::ReaderLimits reading;
+  reading.threads = threads;
+  reading.pool = threads == 1 ? nullptr : parallel::process_pool();
+  const Solution solution = solution_from_text(text, reading);
   const input::SolutionFile& file = file_of(solution);
   std::vector<long long> starts;
   starts.reserve(file.ship_starts.size());

@@ -23,8 +23,9 @@ struct ShipLines {
 // The lines of each ship as the reader counts them: a ship runs from its first
 // line (the first line read that carries the next ship ID) to the line before
 // the next ship's first line; the last ship runs to the end of the text, so a
-// final line break and what follows it belong to it.
-std::vector<ShipLines> ship_lines(std::string_view text);
+// final line break and what follows it belong to it. The text is read on the
+// calling thread, or in pieces on the worker pool too (threads as for examine).
+std::vector<ShipLines> ship_lines(std::string_view text, int threads = 1);
 
 // The text of the file that would hold this ship alone: its lines byte for
 // byte, except the ship ID the reader reads, n, which becomes n - (ship - 1):

@@ -9,6 +9,7 @@ vestra-verify's output, exit status and score file.
 
 from __future__ import annotations
 
+import json
 import random
 from typing import Callable, Dict, List, Tuple
 
@@ -112,6 +113,32 @@ def test_the_report_is_vestra_reports_document(name, mode, fixtures, samples, ca
     # run and the groups of its condensed outputs, which only vestra-report writes.
     assert report.to_dict() == {k: v for k, v in document.items() if k not in ("provenance", "groups")}
     assert report_as_json(report) == {k: document[k] for k in report_as_json(report)}
+
+
+def same_exactly(a, b) -> bool:
+    """Equal with the same types (1 is not 1.0), floats to the bit and keys in the same order."""
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, dict):
+        return list(a) == list(b) and all(same_exactly(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return len(a) == len(b) and all(same_exactly(x, y) for x, y in zip(a, b))
+    if isinstance(a, float):
+        return a.hex() == b.hex()
+    return a == b
+
+
+@pytest.mark.parametrize("mode", ["first", "all"])
+@pytest.mark.parametrize("name", FIXTURE_NAMES)
+def test_the_dict_is_the_json_text_read(name, mode, fixtures, catalogues):
+    # to_dict() is made without the text: it is what json.loads makes of it.
+    folders, _ = fixtures
+    base, folder = folders[name]
+    report = vestra.verify(str(folder / "Result.txt"), catalogues[base], mode)
+    assert same_exactly(report.to_dict(), json.loads(report.to_json()))
+    named = vestra.verify(vestra.Solution.from_text((folder / "Result.txt").read_bytes(), "R\u00e9s\"\x01\\.txt"),
+                          catalogues[base], mode)
+    assert same_exactly(named.to_dict(), json.loads(named.to_json()))
 
 
 @pytest.mark.parametrize("name", FIXTURE_NAMES)
