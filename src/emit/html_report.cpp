@@ -1,4 +1,4 @@
-#include "report/html_report.hpp"
+#include "emit/html_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@
 #include "model/constants.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 #include "report/message_text.hpp"
-#include "report/text_report.hpp"
-#include "report/trajectory_plot.hpp"
+#include "emit/text_report.hpp"
+#include "emit/trajectory_plot.hpp"
 #include "trajectory/constants.hpp"
 #include "vestra/version.hpp"
 

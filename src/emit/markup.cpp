@@ -1,4 +1,4 @@
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 
 #include <algorithm>
 #include <array>

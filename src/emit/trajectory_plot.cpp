@@ -1,4 +1,4 @@
-#include "report/trajectory_plot.hpp"
+#include "emit/trajectory_plot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "astro/constants.hpp"
 #include "astro/ephemeris.hpp"
 #include "model/constants.hpp"
-#include "report/markup.hpp"
-#include "report/text_report.hpp"
+#include "emit/markup.hpp"
+#include "emit/text_report.hpp"
 
 namespace vestra::report {
 

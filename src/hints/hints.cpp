@@ -1,4 +1,4 @@
-#include "report/hints.hpp"
+#include "hints/hints.hpp"
 
 #include <algorithm>
 #include <cctype>

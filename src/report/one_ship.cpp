@@ -5,7 +5,7 @@
 
 #include "core/file_lines.hpp"
 #include "input/number_parse.hpp"
-#include "report/hints.hpp"
+#include "hints/hints.hpp"
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
 

@@ -6,7 +6,7 @@
 // doubles; paths thinned for size are said to be, and the large sample's are
 // not thinned. The page in a real browser: tests/cli/check_html_page.py.
 
-#include "report/html_report.hpp"
+#include "emit/html_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 #include "report/report_fixtures.hpp"
-#include "report/state_dump.hpp"
-#include "report/trajectory_plot.hpp"
+#include "emit/state_dump.hpp"
+#include "emit/trajectory_plot.hpp"
 #include "trajectory/paths.hpp"
 
 namespace {
