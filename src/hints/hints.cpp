@@ -13,6 +13,7 @@
 #include "input/tokenizer.hpp"
 #include "model/constants.hpp"
 #include "report/locate.hpp"
+#include "report/message_rows.hpp"
 #include "report/message_text.hpp"
 #include "report/sample_catalogue.hpp"
 
@@ -492,7 +493,6 @@ class Finder {
     return out;
   }
 
-  enum class Quantity { kEpoch, kPosition, kVelocity, kMass };
 
   // What rounding of the written values can add to a finding's quantity: the
   // sum of what each value's last digit leaves open, carried to the quantity
@@ -523,7 +523,7 @@ class Finder {
     Rounding out;
     const EventRef e = locator_.event_of(f);
     // The two lines of an event compared with each other.
-    auto pair = [&](Quantity q) {
+    auto pair = [&](Measured q) {
       if (e.first_line == 0 || e.last_line == 0) return;
       const LineValues a = values_of(e.first_line);
       const LineValues b = values_of(e.last_line);
@@ -531,19 +531,19 @@ class Finder {
       out.lines = {e.first_line, e.last_line};
       for (const auto& [v, l] : {std::pair{&a, e.first_line}, std::pair{&b, e.last_line}}) {
         switch (q) {
-          case Quantity::kEpoch: out.add(v->epoch_half, v->epoch_text, l); break;
-          case Quantity::kPosition: out.add(v->r_half, v->coarsest_r, l); break;
-          case Quantity::kVelocity: out.add(v->v_half, v->coarsest_v, l); break;
-          case Quantity::kMass: out.add(v->m_half, v->coarsest_m, l); break;
+          case Measured::kEpoch: out.add(v->epoch_half, v->epoch_text, l); break;
+          case Measured::kPosition: out.add(v->r_half, v->coarsest_r, l); break;
+          case Measured::kVelocity: out.add(v->v_half, v->coarsest_v, l); break;
+          case Measured::kMass: out.add(v->m_half, v->coarsest_m, l); break;
         }
       }
     };
     // One line against its body's ephemeris at the line's own epoch.
-    auto against_body = [&](Quantity q) {
+    auto against_body = [&](Measured q) {
       const LineValues a = values_of(f.line);
       if (!a.event) return;
       out.lines = {f.line};
-      if (q == Quantity::kPosition) {
+      if (q == Measured::kPosition) {
         out.add(a.r_half, a.coarsest_r, f.line);
         out.add(a.v * kDay * a.epoch_half, a.epoch_text, f.line);
       } else {
@@ -552,7 +552,7 @@ class Finder {
       }
     };
     // The integrated state against the file: both ends of the arc.
-    auto arc = [&](Quantity q) {
+    auto arc = [&](Measured q) {
       if (e.kind != EventKind::kArc || e.first_line == 0) return;
       const LineValues a = values_of(e.first_line);
       const LineValues b = values_of(e.last_line);
@@ -560,40 +560,33 @@ class Finder {
       out.lines = {e.first_line, e.last_line};
       const double flight = std::fabs(b.epoch - a.epoch) * kDay;
       switch (q) {
-        case Quantity::kPosition:
+        case Measured::kPosition:
           out.add(a.r_half, a.coarsest_r, e.first_line);
           out.add(a.v_half * flight, a.coarsest_v, e.first_line);
           out.add(b.r_half, b.coarsest_r, e.last_line);
           out.add(b.v * kDay * a.epoch_half, a.epoch_text, e.first_line);
           out.add(b.v * kDay * b.epoch_half, b.epoch_text, e.last_line);
           break;
-        case Quantity::kVelocity:
+        case Measured::kVelocity:
           out.add(a.v_half, a.coarsest_v, e.first_line);
           out.add(b.v_half, b.coarsest_v, e.last_line);
           out.add(gravity(b) * kDay * a.epoch_half, a.epoch_text, e.first_line);
           out.add(gravity(b) * kDay * b.epoch_half, b.epoch_text, e.last_line);
           break;
-        case Quantity::kMass:
+        case Measured::kMass:
           out.add(a.m_half, a.coarsest_m, e.first_line);
           out.add(b.m_half, b.coarsest_m, e.last_line);
           break;
-        case Quantity::kEpoch:
+        case Measured::kEpoch:
           break;
       }
     };
-    switch (f.id) {
-      case Id::Error501: case Id::Error601: case Id::Error701: pair(Quantity::kEpoch); break;
-      case Id::Error502: case Id::Error602: case Id::Error702: pair(Quantity::kPosition); break;
-      case Id::Error503: case Id::Error603: case Id::Error801: case Id::Error803: case Id::Error803_scan:
-        pair(Quantity::kMass);
-        break;
-      case Id::Error703: case Id::Error607: pair(Quantity::kVelocity); break;
-      case Id::Error506: case Id::Error604: case Id::Error704: against_body(Quantity::kPosition); break;
-      case Id::Error507: case Id::Error705: against_body(Quantity::kVelocity); break;
-      case Id::Error201: arc(Quantity::kPosition); break;
-      case Id::Error202: arc(Quantity::kVelocity); break;
-      case Id::Error203: arc(Quantity::kMass); break;
-      default: break;
+    const Explains& x = message_row(f.id).explains;
+    switch (x.rounding) {
+      case report::Rounding::kTwoLines: pair(x.measured); break;
+      case report::Rounding::kBody: against_body(x.measured); break;
+      case report::Rounding::kArc: arc(x.measured); break;
+      case report::Rounding::kNone: break;
     }
     return out;
   }
@@ -708,7 +701,7 @@ class Finder {
     std::string text;
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
-      if (!place_of_event(f.id)) continue;
+      if (!message_row(f.id).explains.event_values) continue;
       for (long long l : lines_[k]) {
         const LineValues v = values_of(l);
         if (!v.event || misread(l)) continue;
@@ -728,19 +721,6 @@ class Finder {
       }
     }
     add(hint::kUnits, text, which, lines);
-  }
-
-  // The checks that compare an event line's values with a body or another line.
-  static bool place_of_event(Id id) {
-    switch (id) {
-      case Id::Error502: case Id::Error503: case Id::Error505: case Id::Error506: case Id::Error507:
-      case Id::Error602: case Id::Error604: case Id::Error605: case Id::Error607:
-      case Id::Error702: case Id::Error703: case Id::Error704: case Id::Error705:
-      case Id::Error101: case Id::Error201: case Id::Error202:
-        return true;
-      default:
-        return false;
-    }
   }
 
   void catalogue_beside() {
