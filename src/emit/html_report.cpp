@@ -9,6 +9,7 @@
 
 #include "astro/constants.hpp"
 #include "astro/ephemeris.hpp"
+#include "emit/digest.hpp"
 #include "checks/constants.hpp"
 #include "model/constants.hpp"
 #include "report/locate.hpp"
@@ -1647,7 +1648,7 @@ std::string html_report(const Document& document, std::span<const trajectory::Ar
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   // Nothing but the page's own style and script, nothing fetched, nowhere to post.
   out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-         markup::sha256_base64(kStyle) + "'; script-src 'sha256-" + markup::sha256_base64(kScript) +
+         emit::sha256_base64(kStyle) + "'; script-src 'sha256-" + emit::sha256_base64(kScript) +
          "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"generator\" content=\"vestra-report " + escape(kVersion) + "\">\n";
