@@ -467,97 +467,14 @@ std::string left_out_text(const trajectory::PathTotals& totals) {
          "with every flight's first and last state";
 }
 
-std::string trajectory_plot(const Document& document, std::span<const trajectory::ArcPath> paths,
-                            const PlotOptions& options) {
-  const Report& report = document.report;
-  const std::vector<Orbit> orbits = planet_orbits();
+namespace {
 
-  // The range: every finite point of the paths, the events and the orbits
-  // within kFarAu of the Sun.
-  double reach = kForbiddenAu;
-  for (const Orbit& o : orbits) {
-    for (const PlotPoint& p : o.au) reach = reach_of(p.x, p.y, reach);
-  }
-  for (const trajectory::ArcPath& path : paths) {
-    for (const trajectory::PathPoint& p : path.points) reach = reach_of(p.r[0] / astro::kAU, p.r[1] / astro::kAU, reach);
-  }
-  std::map<int, std::vector<MarkedEvent>> events;
-  for (const ShipClass& ship : report.ships) {
-    events[ship.id] = marked_events(ship);
-    for (const MarkedEvent& e : events[ship.id]) reach = reach_of(e.r[0] / astro::kAU, e.r[1] / astro::kAU, reach);
-  }
-  Frame f = frame_for(reach);
+// The pixels of every arc drawn, by ship and first line.
+using ArcPixels = std::map<std::pair<int, long long>, std::vector<std::vector<PlotPoint>>>;
 
-  const std::size_t ships = report.ships.size();
-  const std::size_t per_column = static_cast<std::size_t>(kSide / kLegendRow);
-  const std::size_t columns = options.standalone && ships > 0 ? (ships + per_column - 1) / per_column : 0;
-  const double width = kLeft + kSide + kRight + static_cast<double>(columns) * kLegendColumn;
-  const double height = kTop + kSide + kBottom;
-
-  std::string out;
-  if (options.standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" viewBox=\"0 0 " + coordinate(width) + " " +
-         coordinate(height) + "\" width=\"" + coordinate(width) + "\" height=\"" + coordinate(height) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" aria-labelledby=\"plot-title\"";
-  if (!options.standalone) {
-    // The frame, for the page's script that redraws the plot at other scales and projections.
-    out += " data-left=\"" + coordinate(f.left) + "\" data-top=\"" + coordinate(f.top) + "\" data-side=\"" +
-           coordinate(kSide) + "\" data-extent-au=\"" + coordinate(f.extent) + "\"";
-  }
-  out += ">";
-  const std::string folder = options.working_folder.empty() ? markup::working_folder() : options.working_folder;
-  out += "<title id=\"plot-title\">" + escape(markup::shown_path(document.solution, folder, options.publish)) +
-         ": the re-integrated paths in the ecliptic plane, the Sun at the origin</title>";
-  out += "<defs><clipPath id=\"plot-clip\"><rect x=\"" + coordinate(f.left) + "\" y=\"" + coordinate(f.top) +
-         "\" width=\"" + coordinate(kSide) + "\" height=\"" + coordinate(kSide) + "\"/></clipPath></defs>";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
-  // What the page's script replaces when it draws the plot itself: everything but the legends.
-  out += "<g class=\"static-view\">";
-  grid(out, f);
-  sun_and_orbits(out, f, orbits);
-
-  // Every ship's path: one path element per ship, one subpath per drawn run.
-  std::map<std::pair<int, long long>, std::vector<std::vector<PlotPoint>>> arc_pixels;  // (ship, first line)
-  out += "<g class=\"paths\" clip-path=\"url(#plot-clip)\" fill=\"none\" stroke-width=\"1.3\" stroke-linejoin=\"round\">";
-  for (const ShipClass& ship : report.ships) {
-    std::string d;
-    for (const trajectory::ArcPath& path : paths) {
-      if (path.ship != ship.id) continue;
-      std::vector<std::vector<PlotPoint>> lines = arc_lines(f, path, options.tolerance_px);
-      for (const std::vector<PlotPoint>& l : lines) append_polyline(d, l);
-      arc_pixels[{ship.id, path.start_line}] = std::move(lines);
-    }
-    out += "<path class=\"ship-path\" data-ship=\"" + std::to_string(ship.id) + "\" stroke=\"" +
-           colour_of_ship(report, ship.id) + "\" d=\"" + d + "\"><title>Ship " + std::to_string(ship.id) +
-           "</title></path>";
-  }
-  out += "</g>";
-
-  // The events, ship by ship.
-  out += "<g class=\"events\">";
-  std::map<PlaceKey, PlotPoint> event_at;  // where each event is drawn
-  for (const ShipClass& ship : report.ships) {
-    const std::string colour = colour_of_ship(report, ship.id);
-    out += "<g class=\"ship-events\" data-ship=\"" + std::to_string(ship.id) + "\" fill=\"" + colour + "\"" +
-           kMarkGroupStyle + ">";
-    for (const MarkedEvent& e : events[ship.id]) {
-      const Placed p = place(f, e.r);
-      if (!p.shown) continue;
-      event_at[{static_cast<int>(FindingPlace::On::kEvent), ship.id, e.ref.first_line, e.ref.last_line}] =
-          PlotPoint{p.x, p.y};
-      std::string shape = mark_shape(e.mark, p.x, p.y, 9.0, colour, false);
-      // The shape's own title: shape is "<tag .../>"; open it to hold a title.
-      const std::size_t end = shape.rfind("/>");
-      const std::size_t space = shape.find(' ');
-      const std::string tag = shape.substr(1, space - 1);
-      shape = shape.substr(0, end) + " class=\"event\"><title>" + escape(where_text(e, p)) + "</title></" + tag + ">";
-      out += shape;
-    }
-    out += "</g>";
-  }
-  out += "</g>";
-
-  // The findings: one mark per place, naming every finding there.
+// The findings: one mark per place, naming every finding there.
+void finding_marks(std::string& out, const Report& report, const ArcPixels& arc_pixels,
+                   const std::map<PlaceKey, PlotPoint>& event_at) {
   const Locator locator(report);
   std::map<PlaceKey, std::vector<std::size_t>> by_place;
   std::vector<PlaceKey> order;
@@ -627,6 +544,116 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
            "\" r=\"9\" stroke-width=\"2.2\"" + titled + "</circle>";
   }
   out += "</g>";
+}
+
+// The legend of the ships, beside the plot: ships in columns of per_column.
+void ship_legend(std::string& out, const Report& report, std::size_t per_column) {
+  const std::size_t ships = report.ships.size();
+  out += "<g class=\"ship-legend\" font-size=\"11\" fill=\"#222\">";
+  for (std::size_t k = 0; k < ships; ++k) {
+    const double x = kLeft + kSide + kRight + static_cast<double>(k / per_column) * kLegendColumn;
+    const double y = kTop + 10.0 + static_cast<double>(k % per_column) * kLegendRow;
+    const int id = report.ships[k].id;
+    out += "<path d=\"M" + coordinate(x) + " " + coordinate(y) + "h22\" stroke=\"" + markup::ship_colour(k) +
+           "\" stroke-width=\"3\"/>";
+    text_at(out, x + 28.0, y + 4.0, "Ship " + std::to_string(id));
+  }
+  out += "</g>";
+}
+
+}  // namespace
+
+std::string trajectory_plot(const Document& document, std::span<const trajectory::ArcPath> paths,
+                            const PlotOptions& options) {
+  const Report& report = document.report;
+  const std::vector<Orbit> orbits = planet_orbits();
+
+  // The range: every finite point of the paths, the events and the orbits
+  // within kFarAu of the Sun.
+  double reach = kForbiddenAu;
+  for (const Orbit& o : orbits) {
+    for (const PlotPoint& p : o.au) reach = reach_of(p.x, p.y, reach);
+  }
+  for (const trajectory::ArcPath& path : paths) {
+    for (const trajectory::PathPoint& p : path.points) reach = reach_of(p.r[0] / astro::kAU, p.r[1] / astro::kAU, reach);
+  }
+  std::map<int, std::vector<MarkedEvent>> events;
+  for (const ShipClass& ship : report.ships) {
+    events[ship.id] = marked_events(ship);
+    for (const MarkedEvent& e : events[ship.id]) reach = reach_of(e.r[0] / astro::kAU, e.r[1] / astro::kAU, reach);
+  }
+  Frame f = frame_for(reach);
+
+  const std::size_t ships = report.ships.size();
+  const std::size_t per_column = static_cast<std::size_t>(kSide / kLegendRow);
+  const std::size_t columns = options.standalone && ships > 0 ? (ships + per_column - 1) / per_column : 0;
+  const double width = kLeft + kSide + kRight + static_cast<double>(columns) * kLegendColumn;
+  const double height = kTop + kSide + kBottom;
+
+  std::string out;
+  if (options.standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" viewBox=\"0 0 " + coordinate(width) + " " +
+         coordinate(height) + "\" width=\"" + coordinate(width) + "\" height=\"" + coordinate(height) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" aria-labelledby=\"plot-title\"";
+  if (!options.standalone) {
+    // The frame, for the page's script that redraws the plot at other scales and projections.
+    out += " data-left=\"" + coordinate(f.left) + "\" data-top=\"" + coordinate(f.top) + "\" data-side=\"" +
+           coordinate(kSide) + "\" data-extent-au=\"" + coordinate(f.extent) + "\"";
+  }
+  out += ">";
+  const std::string folder = options.working_folder.empty() ? markup::working_folder() : options.working_folder;
+  out += "<title id=\"plot-title\">" + escape(markup::shown_path(document.solution, folder, options.publish)) +
+         ": the re-integrated paths in the ecliptic plane, the Sun at the origin</title>";
+  out += "<defs><clipPath id=\"plot-clip\"><rect x=\"" + coordinate(f.left) + "\" y=\"" + coordinate(f.top) +
+         "\" width=\"" + coordinate(kSide) + "\" height=\"" + coordinate(kSide) + "\"/></clipPath></defs>";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
+  // What the page's script replaces when it draws the plot itself: everything but the legends.
+  out += "<g class=\"static-view\">";
+  grid(out, f);
+  sun_and_orbits(out, f, orbits);
+
+  // Every ship's path: one path element per ship, one subpath per drawn run.
+  ArcPixels arc_pixels;
+  out += "<g class=\"paths\" clip-path=\"url(#plot-clip)\" fill=\"none\" stroke-width=\"1.3\" stroke-linejoin=\"round\">";
+  for (const ShipClass& ship : report.ships) {
+    std::string d;
+    for (const trajectory::ArcPath& path : paths) {
+      if (path.ship != ship.id) continue;
+      std::vector<std::vector<PlotPoint>> lines = arc_lines(f, path, options.tolerance_px);
+      for (const std::vector<PlotPoint>& l : lines) append_polyline(d, l);
+      arc_pixels[{ship.id, path.start_line}] = std::move(lines);
+    }
+    out += "<path class=\"ship-path\" data-ship=\"" + std::to_string(ship.id) + "\" stroke=\"" +
+           colour_of_ship(report, ship.id) + "\" d=\"" + d + "\"><title>Ship " + std::to_string(ship.id) +
+           "</title></path>";
+  }
+  out += "</g>";
+
+  // The events, ship by ship.
+  out += "<g class=\"events\">";
+  std::map<PlaceKey, PlotPoint> event_at;  // where each event is drawn
+  for (const ShipClass& ship : report.ships) {
+    const std::string colour = colour_of_ship(report, ship.id);
+    out += "<g class=\"ship-events\" data-ship=\"" + std::to_string(ship.id) + "\" fill=\"" + colour + "\"" +
+           kMarkGroupStyle + ">";
+    for (const MarkedEvent& e : events[ship.id]) {
+      const Placed p = place(f, e.r);
+      if (!p.shown) continue;
+      event_at[{static_cast<int>(FindingPlace::On::kEvent), ship.id, e.ref.first_line, e.ref.last_line}] =
+          PlotPoint{p.x, p.y};
+      std::string shape = mark_shape(e.mark, p.x, p.y, 9.0, colour, false);
+      // The shape's own title: shape is "<tag .../>"; open it to hold a title.
+      const std::size_t end = shape.rfind("/>");
+      const std::size_t space = shape.find(' ');
+      const std::string tag = shape.substr(1, space - 1);
+      shape = shape.substr(0, end) + " class=\"event\"><title>" + escape(where_text(e, p)) + "</title></" + tag + ">";
+      out += shape;
+    }
+    out += "</g>";
+  }
+  out += "</g>";
+
+  finding_marks(out, report, arc_pixels, event_at);
 
   planet_names(out, f, orbits);
   out += "</g>";
@@ -642,18 +669,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
            x + "\" dy=\"14\">" + escape(left_out.substr(cut + 2)) + ".</tspan></text>";
   }
 
-  if (columns > 0) {
-    out += "<g class=\"ship-legend\" font-size=\"11\" fill=\"#222\">";
-    for (std::size_t k = 0; k < ships; ++k) {
-      const double x = kLeft + kSide + kRight + static_cast<double>(k / per_column) * kLegendColumn;
-      const double y = kTop + 10.0 + static_cast<double>(k % per_column) * kLegendRow;
-      const int id = report.ships[k].id;
-      out += "<path d=\"M" + coordinate(x) + " " + coordinate(y) + "h22\" stroke=\"" + markup::ship_colour(k) +
-             "\" stroke-width=\"3\"/>";
-      text_at(out, x + 28.0, y + 4.0, "Ship " + std::to_string(id));
-    }
-    out += "</g>";
-  }
+  if (columns > 0) ship_legend(out, report, per_column);
   out += "</svg>";
   if (options.standalone) out += "\n";
   return markup::without_folder(std::move(out), folder);
