@@ -76,7 +76,7 @@ std::string describe(const EventRef& e) {
 std::string_view quantity(msg::Id id) { return message_row(id).quantity; }
 
 std::optional<long long> printed_line(const Finding& check) {
-  if (check.id == Id::ErrorA00_malformed) return std::nullopt;  // a catalogue record
+  if (place_of(check.id) == Place::kCatalogue) return std::nullopt;  // a catalogue record
   switch (msg::row(check.id).form) {
     case msg::Form::kLine:
     case msg::Form::kRealLine:
@@ -184,8 +184,8 @@ EventRef Locator::event_of(const Finding& check) const {
 }
 
 std::vector<long long> Locator::lines_of(const Finding& check) const {
-  if (check.id == Id::ErrorA00_malformed) return {};
-  if (check.id == Id::ErrorA03_count) return {check.line + 1};  // printed as a 0-based index
+  if (place_of(check.id) == Place::kCatalogue) return {};               // a catalogue record
+  if (place_of(check.id) == Place::kArcCount) return {check.line + 1};  // printed as a 0-based index
   switch (msg::row(check.id).form) {
     case msg::Form::kBetween:
       return {check.line, check.line2};
