@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "astro/asteroid_table.hpp"
-#include "facade/sink.hpp"
+#include "legacy/sink.hpp"
 
 namespace vestra::fuzz {
 
@@ -33,8 +33,8 @@ inline void collect_line(std::string_view text) { messages().emplace_back(text);
 [[noreturn]] inline void unwind(int status) { throw Ended{status}; }
 
 inline void install() {
-  facade::set_sink(&collect_line);
-  facade::set_exit_handler(&unwind);
+  legacy::set_sink(&collect_line);
+  legacy::set_exit_handler(&unwind);
 }
 
 // A broken invariant: print it and abort, which libFuzzer reports as a crash

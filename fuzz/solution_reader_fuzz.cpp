@@ -30,7 +30,10 @@
 #include "core/verify.hpp"
 #include "fuzz_support.hpp"
 #include "input/solution_file.hpp"
-#include "input/solution_reader.hpp"
+#include "legacy/asteroid_table.hpp"
+#include "legacy/check_entry_points.hpp"
+#include "legacy/input_entry_points.hpp"
+#include "legacy/trajectory_entry_points.hpp"
 #include "report/message_text.hpp"
 #include "trajectory/reintegration.hpp"
 
@@ -124,7 +127,7 @@ Reading read(const std::string& path, const vestra::input::ReaderLimits& limits)
   Reading r;
   vestra::fuzz::messages().clear();
   try {
-    r.ok = vestra::input::read_solution_file(r.ships, r.num_ships, path.c_str(), limits);
+    r.ok = vestra::legacy::read_solution_file(r.ships, r.num_ships, path.c_str(), limits);
   } catch (const vestra::fuzz::Ended&) {
     r.ended = true;
   }
@@ -189,7 +192,7 @@ void check_records(const Reading& r) {
 // ships and on a table that is reset after each run.
 void run_phases(std::vector<ShipClass> ships, int num_ships) {
   for (ShipClass& ship : ships) {
-    if (!ship.check_all()) return;
+    if (!check_all(ship)) return;
   }
   static std::vector<DmStructAsteroid> table(kAsteroidTableRows);
   struct Reset {

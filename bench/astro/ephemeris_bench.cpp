@@ -7,6 +7,7 @@
 
 #include "astro/asteroid_table.hpp"
 #include "astro/ephemeris.hpp"
+#include "legacy/asteroid_table.hpp"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "../common/large_sample.hpp"
 #include "bench_files.hpp"
 #include "input/catalogue.hpp"
+#include "legacy/asteroid_table.hpp"
+#include "legacy/input_entry_points.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "bench_files.hpp"
 #include "input/input_constants.hpp"
 #include "input/line_reader.hpp"
-#include "input/solution_reader.hpp"
 #include "core/verify.hpp"
+#include "legacy/input_entry_points.hpp"
 
 namespace {
 

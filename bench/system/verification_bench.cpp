@@ -31,11 +31,13 @@
 #include "checks/mining.hpp"
 #include "driver/driver.hpp"
 #include "input/catalogue.hpp"
-#include "input/solution_reader.hpp"
+#include "legacy/check_entry_points.hpp"
+#include "legacy/input_entry_points.hpp"
+#include "legacy/trajectory_entry_points.hpp"
 #include "model/constants.hpp"
 #include "model/messages.hpp"
 #include "model/records.hpp"
-#include "facade/sink.hpp"
+#include "legacy/sink.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/lanes.hpp"
@@ -65,12 +67,12 @@ class InSampleFolder {
  public:
   explicit InSampleFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
-    vestra::facade::set_sink(&recording_sink);
-    vestra::facade::set_exit_handler(&throwing_exit);
+    vestra::legacy::set_sink(&recording_sink);
+    vestra::legacy::set_exit_handler(&throwing_exit);
   }
   ~InSampleFolder() {
-    vestra::facade::set_sink(nullptr);
-    vestra::facade::set_exit_handler(nullptr);
+    vestra::legacy::set_sink(nullptr);
+    vestra::legacy::set_exit_handler(nullptr);
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
   }
@@ -97,7 +99,7 @@ void BM_Verification(benchmark::State& state) {
     g_success = false;
     g_first_line.clear();
     try {
-      benchmark::DoNotOptimize(vestra::run_verifier(1, argv));
+      benchmark::DoNotOptimize(vestra::run_verifier(1, argv, vestra::VerifyOptions{}, &recording_sink));
     } catch (const Ended&) {
     }
     if (!fail_unless_accepted(state)) break;
@@ -136,7 +138,7 @@ bool run_phases(PhaseClock& clock) {
   if (!ReadSolutionFile(ships, num_ships, vestra::bench::kLargeSolutionName)) return false;
   clock.stop(kSolution);
   for (ShipClass& ship : ships) {
-    if (!ship.check_all()) return false;
+    if (!check_all(ship)) return false;
   }
   clock.stop(kShipChecks);
   std::vector<DmStructAsteroid> asteroids(vestra::mission::kNumAsteroids);
@@ -211,7 +213,7 @@ const ReadSample& read_sample() {
       int num_ships = 0;
       if (!ReadSolutionFile(r.ships, num_ships, vestra::bench::kLargeSolutionName)) return r;
       g_evaluations = 0;
-      for (const ShipClass& ship : r.ships) vestra::trajectory::verify_ship_arcs(ship, kCountedDynamics);
+      for (const ShipClass& ship : r.ships) vestra::legacy::verify_ship_arcs(ship, kCountedDynamics);
       r.evaluations = g_evaluations;
       for (const ShipClass& ship : r.ships) {
         r.arcs += static_cast<long>(ship.arcs.size());
@@ -236,7 +238,7 @@ void reintegrate(benchmark::State& state, const vestra::trajectory::ArcDynamics&
     if (&dynamics == &vestra::trajectory::kFastDynamics && side_by_side) {
       benchmark::DoNotOptimize(CheckBuringArc(read.ships));
     } else {
-      for (const ShipClass& ship : read.ships) benchmark::DoNotOptimize(vestra::trajectory::verify_ship_arcs(ship, dynamics));
+      for (const ShipClass& ship : read.ships) vestra::legacy::verify_ship_arcs(ship, dynamics);
     }
   }
   state.counters["evaluations"] = static_cast<double>(read.evaluations);

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "legacy/trajectory_entry_points.hpp"
 #include "numeric/lagrange.hpp"
 #include "numeric/rkf78.hpp"
 #include "trajectory/constants.hpp"

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "legacy/trajectory_entry_points.hpp"
 #include "model/finding.hpp"
 #include "model/records.hpp"
 #include "trajectory/dynamics.hpp"

@@ -22,13 +22,16 @@ problem is a :class:`Report` whose ``valid`` is False, never an exception.
 
 from __future__ import annotations
 
+import concurrent.futures
 import dataclasses
 import errno
+import html
 import json
 import math
 import operator
 import os
-from typing import Any, BinaryIO, Callable, Literal, Optional, TextIO, Tuple, TypeVar, Union
+import sys
+from typing import Any, BinaryIO, Callable, List, Literal, Optional, Sequence, TextIO, Tuple, TypeVar, Union
 
 from . import _bodies, _vestra
 from ._bodies import CONSTANTS, PLANETS, AstropyTrajectory, state
@@ -47,6 +50,7 @@ __all__ = [
     "Fleet",
     "Found",
     "Hint",
+    "Outcome",
     "Report",
     "SCHEMA_VERSION",
     "ScoreEntry",
@@ -58,6 +62,7 @@ __all__ = [
     "TRAJECTORY_COLUMNS",
     "Verdict",
     "verify",
+    "verify_files",
     "verify_ship",
 ]
 
@@ -802,10 +807,13 @@ class Report:
     def __deepcopy__(self, memo: dict) -> "Report":
         return self
 
-    def _part(self, key: str) -> Any:
+    def _summary_doc(self) -> dict:
         if self._summary is None:
             object.__setattr__(self, "_summary", json.loads(self._doc.summary_json))
-        return self._summary[key]  # type: ignore[index]
+        return self._summary  # type: ignore[return-value]
+
+    def _part(self, key: str) -> Any:
+        return self._summary_doc()[key]
 
     # -- the document's fields
 
@@ -895,9 +903,18 @@ class Report:
 
     # -- the whole document
 
-    def to_dict(self) -> dict:
-        """The JSON document of vestra-report for this solution, as ``json.loads`` gives it (a new dict each call)."""
-        return json.loads(self._doc.json())
+    def to_dict(self, checks: bool = True) -> dict:
+        """The JSON document of vestra-report for this solution, as ``json.loads`` gives it (a new dict each call).
+
+        ``checks=False`` leaves out ``checks``, every check made (most of a
+        large document), and keeps the rest: the verdict, the findings, the
+        score, the ships and the mining, as a summary to store.
+        """
+        if checks:
+            return json.loads(self._doc.json())
+        doc = json.loads(self._doc.summary_json)
+        del doc["checks"]
+        return doc
 
     def to_json(self) -> str:
         """The JSON document as vestra-report writes it: one line, without a line break."""
@@ -959,6 +976,14 @@ class Report:
         """
         return self._doc.oem(self._ship_id(ship))
 
+    def _repr_html_(self) -> str:
+        """The report as a notebook shows it: the verdict, the findings and the score, in a few small tables.
+
+        Every text is escaped, as on vestra-report's page: a file name or a
+        line of the file shows as the text it is.
+        """
+        return _report_html(self)
+
     def __repr__(self) -> str:
         v = self.verdict
         if self.valid:
@@ -971,6 +996,62 @@ class Report:
                 what += f" and {len(self.findings) - 1} more findings"
         ship = f" ship {self.ship}" if self.ship else ""
         return f"<vestra.Report {self.solution!r}{ship} ({self.mode}): {what}>"
+
+
+# ---------------------------------------------------------------- notebooks
+
+#: The most findings a report's HTML lists; it says how many it leaves out.
+HTML_FINDINGS = 50
+
+
+def _number(value: Any, unit: str = "") -> str:
+    if value is None:
+        return ""
+    text = value if isinstance(value, str) else f"{value:.6g}"
+    return f"{text} {unit}" if unit else text
+
+
+def _report_html(report: Report) -> str:
+    e = lambda x: html.escape(str(x), quote=True)  # noqa: E731
+    doc = report._summary_doc()
+    verdict = doc["verdict"]
+    state = "valid" if doc["valid"] else "invalid"
+    colour = "#1a7f37" if doc["valid"] else "#cf222e"
+    ship = f", ship {report.ship} alone" if report.ship else ""
+    out = [f'<div class="vestra-report"><p><strong style="color:{colour}">{state}</strong>: '
+           f"<code>{e(doc['solution'])}</code>{e(ship)} against <code>{e(doc['catalogue'])}</code> "
+           f"({e(doc['mode'])})</p>",
+           f"<pre>{e(verdict['message'])}</pre>"]
+    findings = doc["findings"]
+    if findings:
+        out.append("<table><thead><tr><th>#</th><th>code</th><th>ship</th><th>lines</th><th>what</th>"
+                   "<th>measured</th><th>limit</th><th>margin</th></tr></thead><tbody>")
+        for k, f in enumerate(findings[:HTML_FINDINGS]):
+            lines = "-".join(str(n) for n in f["lines"][:1] + f["lines"][1:][-1:])
+            follows = f" (follows #{f['caused_by'] + 1})" if f["caused_by"] is not None else ""
+            unit = f["unit"] or ""
+            out.append(f"<tr><td>{k + 1}</td><td>{e(f['code'])}</td><td>{e(f['ship'] or '')}</td><td>{e(lines)}</td>"
+                       f"<td>{e(f['quantity'] + follows)}</td><td>{e(_number(f['measured'], unit))}</td>"
+                       f"<td>{e(_number(f['limit'], unit))}</td><td>{e(_number(f['margin'], unit))}</td></tr>")
+        out.append("</tbody></table>")
+        more = len(findings) - HTML_FINDINGS + doc.get("findings_left_out", 0)
+        if more > 0:
+            out.append(f"<p>{more} more finding{'s' if more != 1 else ''} not shown: see <code>findings</code>.</p>")
+    if doc["skipped"]:
+        out.append("<p>Not checked:</p><ul>")
+        out.extend(f"<li>{e(s['what'])}: {e(s['why'])}</li>" for s in doc["skipped"][:HTML_FINDINGS])
+        out.append("</ul>")
+    if doc["hints"]:
+        out.append("<p>Hints:</p><ul>")
+        out.extend(f"<li>[{e(h['id'])}] {e(h['text'])}</li>" for h in doc["hints"])
+        out.append("</ul>")
+    score = doc["score"]
+    if score is not None:
+        out.append("<table><thead><tr><th>ships</th><th>mined asteroids</th><th>mass delivered</th></tr></thead>"
+                   f"<tbody><tr><td>{e(score['ships'])}</td><td>{e(score['asteroids'])}</td>"
+                   f"<td>{e(_number(score['mass_kg'], 'kg'))}</td></tr></tbody></table>")
+    out.append("</div>")
+    return "".join(out)
 
 
 # ---------------------------------------------------------------- verification
@@ -1018,6 +1099,135 @@ def verify_ship(
     s = _as_solution(solution)
     c = _as_catalogue(catalogue)
     return Report._make(_vestra._verify_ship(c._handle, s._data, s._name, m, n, t, s._ship_lines()))
+
+
+# ---------------------------------------------------------------- batches
+
+
+@dataclasses.dataclass(frozen=True)
+class Outcome:
+    """What came back for one solution of :func:`verify_files` (and :func:`vestra.distributed.verify_files`).
+
+    ``solution`` is its name (the path as given, or the ``Solution``'s name);
+    ``result`` what ``result`` made of its report (None when it failed);
+    ``error`` the exception its verification raised (None when it did not).
+    """
+
+    solution: str
+    result: Any = None
+    error: Optional[BaseException] = None
+
+    @property
+    def ok(self) -> bool:
+        """True when the verification gave a result (the solution may still be invalid: see the result)."""
+        return self.error is None
+
+
+Progress = Union[None, bool, Callable[[int, int], Any]]
+
+
+def _check_progress(progress: object) -> None:
+    if not (progress is None or isinstance(progress, bool) or callable(progress)):
+        raise TypeError(f"progress must be a function of (done, total), True or None, not {_type_name(progress)}")
+
+
+def _progress_of(progress: Progress, total: int) -> Tuple[Callable[[int], None], Callable[[], None]]:
+    """What to call as solutions are done, and at the end: the callback, a tqdm bar, or nothing."""
+    if progress is None or progress is False:
+        return (lambda done: None), (lambda: None)
+    if callable(progress):
+        return (lambda done: progress(done, total)), (lambda: None)
+    _check_progress(progress)
+    try:
+        from tqdm import tqdm  # type: ignore[import]
+    except ImportError:
+        # A line on standard error, written over itself.
+        def line(done: int) -> None:
+            sys.stderr.write(f"\r{done}/{total} solutions")
+            sys.stderr.flush()
+
+        def end() -> None:
+            sys.stderr.write("\n")
+            sys.stderr.flush()
+
+        return line, end
+    bar = tqdm(total=total, unit="solution")
+    state = {"done": 0}
+
+    def advance(done: int) -> None:
+        bar.update(done - state["done"])
+        state["done"] = done
+
+    return advance, bar.close
+
+
+def _name_of(item: Union[str, Solution]) -> str:
+    return item.name if isinstance(item, Solution) else item
+
+
+def verify_files(solutions: Sequence[Union[PathLike, Solution, bytes]], catalogue: CatalogueLike, jobs: Optional[int] = None,
+                 mode: Mode = "all", result: Optional[Callable[[Report], Any]] = None,
+                 progress: Progress = None) -> List[Outcome]:
+    """Verifies the solutions on this machine, ``jobs`` at a time; one :class:`Outcome` per solution, in order.
+
+    ``solutions`` are paths (a folder stands for its ``Result.txt``),
+    :class:`Solution` objects or the bytes of files; ``catalogue`` a
+    :class:`Catalogue` or a path, loaded once for them all. ``jobs`` is the
+    number of verifications at once, on threads (a verification releases the
+    interpreter lock): by default one per processor; 1 verifies them one after
+    another on the calling thread. ``result`` turns each report into what
+    comes back (by default the :class:`Report` itself). A solution whose
+    verification raises (a file that cannot be read, a ``result`` that fails)
+    gets that exception as its outcome's ``error``, and the others their
+    results. ``progress`` is called as ``progress(done, total)`` on the
+    calling thread each time a solution is done; ``True`` shows a tqdm bar
+    (a line on standard error without tqdm). Raised here: a catalogue that
+    cannot be loaded, and a wrong argument.
+    """
+    m = _check_mode(mode)
+    if jobs is None:
+        n = os.cpu_count() or 1
+    else:
+        n = _integer(jobs, "jobs")
+        if n < 1:
+            raise ValueError(f"jobs must be at least 1, not {n}")
+    if result is not None and not callable(result):
+        raise TypeError(f"result must be a function of a Report, not {_type_name(result)}")
+    _check_progress(progress)
+    _check_catalogue(catalogue)
+    items: List[Union[str, Solution]] = []
+    for s in solutions:
+        if isinstance(s, Solution):
+            items.append(s)
+        elif isinstance(s, (bytes, bytearray, memoryview)):
+            items.append(Solution.from_text(bytes(s)))
+        else:
+            items.append(_fspath(s, "a solution"))
+    c = _as_catalogue(catalogue)
+    step, end = _progress_of(progress, len(items))
+    make = result or (lambda report: report)
+
+    def one(item: Union[str, Solution]) -> Outcome:
+        try:
+            return Outcome(_name_of(item), result=make(verify(item, c, m)))
+        except Exception as e:  # this solution's own failure
+            return Outcome(_name_of(item), error=e)
+
+    outcomes: List[Optional[Outcome]] = [None] * len(items)
+    try:
+        if n == 1 or len(items) <= 1:
+            for k, item in enumerate(items):
+                outcomes[k] = one(item)
+                step(k + 1)
+        else:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=min(n, len(items))) as pool:
+                futures = {pool.submit(one, item): k for k, item in enumerate(items)}
+                for done, f in enumerate(concurrent.futures.as_completed(futures), 1):
+                    outcomes[futures[f]] = f.result()
+                    step(done)
+    finally:
+        end()
+    return outcomes  # type: ignore[return-value]
 
 
 __all__ += ["AstropyTrajectory", "CONSTANTS", "PLANETS", "state"]

@@ -25,8 +25,8 @@ Needs Debian's python3-distributed (imported by this module only).
 
 from __future__ import annotations
 
-import dataclasses
 import os
+import time
 from typing import Any, Callable, List, Optional, Sequence, Union
 
 from distributed import WorkerPlugin, get_worker, wait
@@ -36,23 +36,8 @@ import vestra
 __all__ = ["CatalogueOnWorkers", "Outcome", "plugin_name", "verify_files"]
 
 
-@dataclasses.dataclass(frozen=True)
-class Outcome:
-    """What came back for one solution of :func:`verify_files`.
-
-    ``solution`` is its name (the path as given, or the ``Solution``'s name);
-    ``result`` what ``result`` made of its report (None when it failed);
-    ``error`` the exception its task raised (None when it did not).
-    """
-
-    solution: str
-    result: Any = None
-    error: Optional[BaseException] = None
-
-    @property
-    def ok(self) -> bool:
-        """True when the task gave a result (the solution may still be invalid: see the result)."""
-        return self.error is None
+#: What came back for one solution: the same class as :class:`vestra.Outcome`.
+Outcome = vestra.Outcome
 
 
 class CatalogueOnWorkers(WorkerPlugin):
@@ -93,7 +78,7 @@ def _document(report: vestra.Report) -> dict:
 def verify_files(client: Any, solutions: Sequence[Union[str, "os.PathLike[str]", vestra.Solution]],
                  catalogue: Union[str, "os.PathLike[str]"], mode: str = "all",
                  result: Optional[Callable[[vestra.Report], Any]] = None,
-                 timeout: Optional[float] = None) -> List[Outcome]:
+                 timeout: Optional[float] = None, progress: vestra.Progress = None) -> List[Outcome]:
     """Verifies the solutions on the client's workers; returns one :class:`Outcome` per solution, in order.
 
     ``solutions`` are paths (read on the workers) or :class:`vestra.Solution`
@@ -105,15 +90,32 @@ def verify_files(client: Any, solutions: Sequence[Union[str, "os.PathLike[str]",
     as its outcome's ``error``; the others get their results. Raised here:
     what makes every task fail (a catalogue that cannot be loaded on a
     worker), a wrong argument, and ``TimeoutError`` when ``timeout`` seconds
-    pass before every task is done.
+    pass before every task is done. ``progress`` is called as
+    ``progress(done, total)`` here each time tasks are done (``True``: a tqdm
+    bar, or a line on standard error without tqdm), as for
+    :func:`vestra.verify_files`.
     """
     vestra._check_mode(mode)
+    vestra._check_progress(progress)
     path = os.path.abspath(os.fsdecode(os.fspath(catalogue)))
     items = [s if isinstance(s, vestra.Solution) else os.fsdecode(os.fspath(s)) for s in solutions]
     name = plugin_name(path)
     client.register_worker_plugin(CatalogueOnWorkers(path), name=name)
+    step, end = vestra._progress_of(progress, len(items))
     futures = client.map(_verify_on_worker, items, plugin=name, mode=mode, result=result or _document, pure=False)
-    wait(futures, timeout=timeout)
+    try:
+        if progress is None or progress is False:
+            wait(futures, timeout=timeout)
+        else:
+            # Told as they finish, within the one timeout.
+            deadline = None if timeout is None else time.monotonic() + timeout
+            pending = list(futures)
+            while pending:
+                left = None if deadline is None else max(0.0, deadline - time.monotonic())
+                pending = list(wait(pending, timeout=left, return_when="FIRST_COMPLETED").not_done)
+                step(len(futures) - len(pending))
+    finally:
+        end()
     finished = [f for f in futures if f.status == "finished"]
     values = dict(zip((f.key for f in finished), client.gather(finished)))
     outcomes = []

@@ -1,13 +1,10 @@
 #pragma once
-// The process-wide asteroid catalogue table: row k holds the seven values of the
+// A row of the asteroid catalogue table: row k holds the seven values of the
 // asteroid with ID k + 1 (element 0 unused, then a [AU], e, i, Omega, omega, M0
-// [deg]). Empty before the catalogue is loaded and after it is released.
+// [deg]).
 
 #include <array>
-#include <vector>
 
 inline constexpr int kAsteroidTableRows = 60000;  // rows, asteroid IDs 1..60000
 
 using AsteroidRow = std::array<double, 7>;
-
-extern std::vector<AsteroidRow> t_eles_asteroids;

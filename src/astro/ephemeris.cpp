@@ -46,10 +46,6 @@ bool body_elements(std::span<const AsteroidRow> table, int id, double* ele) {
 
 }  // namespace
 
-void getrv_stats_asteroids(int& flag, double* rv, int id, double mjd) {
-  vestra::astro::body_rv(t_eles_asteroids, flag, rv, id, mjd);
-}
-
 void vestra::astro::body_rv(std::span<const AsteroidRow> table, int& flag, double* rv, int id, double mjd) {
   double ele[6];
   if (!body_elements(table, id, ele)) {

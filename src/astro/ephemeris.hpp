@@ -9,13 +9,6 @@
 
 #include "astro/constants.hpp"
 
-// State (km, km/s) of body id at epoch mjd [MJD] into rv[0..5]; flag 1 when valid.
-// Ids: -4 Mars, -3 and 0 Earth, -2 Venus, 1..60000 asteroids of the process-wide
-// t_eles_asteroids (vestra::astro::body_rv takes any table).
-// Any other id, an asteroid whose row is not loaded, or a Kepler solution that
-// does not converge gives flag 0 and a quiet NaN in every rv component.
-void getrv_stats_asteroids(int& flag, double* rv, int id, double mjd);
-
 // Propagates ele0 = (a, e, i, Omega, omega, M0) by dt and writes the state into rv.
 void Ele0dt2rvt(int& flag, double* rv, const double* ele0, double mu, double dt, int maxIter, double tol);
 
@@ -27,7 +20,11 @@ void get_error_shipandstar(const double* rv1, const double* rv2, double& dr, dou
 
 namespace vestra::astro {
 
-// getrv_stats_asteroids on the given catalogue table (row k: asteroid ID k + 1).
+// State (km, km/s) of body id at epoch mjd [MJD] into rv[0..5]; flag 1 when valid.
+// Ids: -4 Mars, -3 and 0 Earth, -2 Venus, 1..60000 asteroids of table (row k:
+// asteroid ID k + 1). Any other id, an asteroid whose row is not loaded, or a
+// Kepler solution that does not converge gives flag 0 and a quiet NaN in every
+// rv component.
 void body_rv(std::span<const AsteroidRow> table, int& flag, double* rv, int id, double mjd);
 
 // Elements of a planet at MJD 64328: a [km], e, i, Omega, omega, M0 [rad].

@@ -39,7 +39,3 @@ void get_error_2structs(StateStruct a, StateStruct b, double& dt, double& dr, do
   dv = vestra::checks::diff_norm3(a.v, b.v);
   dm = std::fabs(a.mass - b.mass);
 }
-
-void err_state_ship(int body, StateStruct s, double& dr, double& dv) {
-  vestra::checks::state_errors(t_eles_asteroids, body, s, dr, dv);
-}

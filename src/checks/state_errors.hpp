@@ -11,11 +11,6 @@
 // dm = |a.mass - b.mass| [kg].
 void get_error_2structs(StateStruct a, StateStruct b, double& dt, double& dr, double& dv, double& dm);
 
-// dr = |s.r - r_body| [km] and dv = |s.v - v_body| [km/s], the body taken at
-// s.epoch from the process-wide catalogue table. A state the ephemeris cannot
-// produce reads as NaN, so every limit test on dr or dv fails.
-void err_state_ship(int body, StateStruct s, double& dr, double& dv);
-
 namespace vestra::checks {
 
 // The line number a message prints for an event line: its index + 1.
@@ -30,7 +25,9 @@ double norm3(const double* a);
 // the ephemeris cannot produce it.
 void body_state(std::span<const AsteroidRow> table, int body, double mjd, double* rv);
 
-// err_state_ship on the given catalogue table.
+// dr = |s.r - r_body| [km] and dv = |s.v - v_body| [km/s], the body taken at
+// s.epoch from table. A state the ephemeris cannot produce reads as NaN, so
+// every limit test on dr or dv fails.
 void state_errors(std::span<const AsteroidRow> table, int body, const StateStruct& s, double& dr, double& dv);
 
 }  // namespace vestra::checks

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli/progress.hpp"
 #include "emit/emitter.hpp"
 #include "emit/provenance.hpp"
 #include "report/document.hpp"
@@ -509,10 +510,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   bool written = true;
   int problem_status = report::kStatusValid;  // of a ship asked for that a file does not have
   {
+    Progress progress(err, files.size(), options.progress);
     Pool pool(catalogue, files, options, emitters, provenance, started);
     pool.start(threads_for(options, files.size()));
+    progress.update(0);
     for (std::size_t k = 0; k < files.size(); ++k) {
       Output o = pool.take(k);
+      // A message, or a report on the same screen, starts where the line was.
+      if (o.unread != input::InputFailure::kNone || !o.problem.empty() || options.out_terminal) progress.clear();
       if (o.unread != input::InputFailure::kNone && o.unread != input::InputFailure::kCannotOpen) {
         err << "vestra-report: " << files[k].path << ": " << input::failure_text(o.unread) << ", not read\n";
       }
@@ -541,13 +546,16 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
           others.dump_dir.clear();
           others.oem_dir.clear();
           if (const std::string conflict = output_conflict(others, files, dumps); !conflict.empty()) {
+            progress.clear();
             err << "vestra-report: " << conflict << "\nTry 'vestra-report --help'.\n";
             return report::kStatusUsage;
           }
         }
         written = write_pictures(emitters, m, mode, err) && written;
       }
+      progress.update(k + 1);
     }
+    progress.clear();
   }
   for (Selected& e : emitters) {
     if (streams(e)) stream(e, e.emitter->end());

@@ -1,9 +1,12 @@
 // vestra-report: reports on solution files (see --help).
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/batch.hpp"
 #include "cli/options.hpp"
+#include "cli/watch.hpp"
 #include "report/document.hpp"
 
 int main(int argc, char** argv) {
@@ -20,5 +23,11 @@ int main(int argc, char** argv) {
     case Command::Kind::kRun:
       break;
   }
-  return vestra::cli::run(cmd.options, std::cout, std::cerr);
+  vestra::cli::Options options = cmd.options;
+  options.progress = ::isatty(STDERR_FILENO) == 1;
+  options.out_terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (options.watch && !options.list_codes && options.explain.empty()) {
+    return vestra::cli::watch(options, std::cout, std::cerr);
+  }
+  return vestra::cli::run(options, std::cout, std::cerr);
 }

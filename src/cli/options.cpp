@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "                    consecutive lines of a ship are one line by default)\n"
     "  -j, --jobs N      verify N solutions at a time (default: one per processor); a single\n"
     "                    solution is read and re-integrated on up to N threads\n"
+    "  --watch           verify again whenever a solution or the catalogue changes (a file saved in place\n"
+    "                    or replaced by another), clearing the screen and printing the report anew; Ctrl-C\n"
+    "                    ends it (status 0)\n"
     "  --list-codes      print the reference of every message (Markdown) and exit\n"
     "  --explain CODE    print the reference of one message code (Error704) and exit\n"
     "  --help            this text\n"
@@ -97,6 +100,7 @@ Command parse_command_line(int argc, const char* const* argv) {
   const CLI::Option* outputs[] = {app.add_option("--html", o.html_file), app.add_option("--plot", o.plot_file),
                                    app.add_option("--dump", o.dump_dir), app.add_option("--oem", o.oem_dir)};
   app.add_flag("--publish", o.publish);
+  app.add_flag("--watch", o.watch);
   app.add_option("SOLUTION", o.solutions);
 
   try {

@@ -26,6 +26,10 @@ struct Options {
   std::string dump_dir;                // the re-integrated states as CSV files; empty for none
   std::string oem_dir;                 // the re-integrated states as OEM files; empty for none
   bool publish = false;                // the page and the plot name files by name alone
+  bool watch = false;                  // verify again whenever a solution or the catalogue changes
+  bool progress = false;               // a progress line on standard error for a long batch (a terminal's)
+  bool out_terminal = false;           // standard output is a terminal: --watch clears the screen before each
+                                       // report, and the progress line is taken away before a report's lines
 };
 
 // What the command line asks for.

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
 
 #include "checks/fleet.hpp"
-#include "facade/sink.hpp"
 #include "parallel/worker_pool.hpp"
 #include "report/message_text.hpp"
 
@@ -17,8 +17,8 @@ constexpr const char* kCatalogueFile = "VESTRA_Asteroids_Data.txt";
 constexpr const char* kSolutionFile = "Result.txt";
 constexpr const char* kScoreFile = "./ScoreData.txt";
 
-int print(const Finding& f) {
-  facade::line(report::message_text(f));
+int print(LineWriter out, const Finding& f) {
+  out(report::message_text(f));
   return f.status();
 }
 
@@ -69,19 +69,25 @@ class EarlySolution {
 };
 }  // namespace
 
+void stdout_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 int run_verifier(int argc, char** argv) { return run_verifier(argc, argv, VerifyOptions{}); }
 
-int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
+int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options, LineWriter out) {
   if (argc > 1) {
-    facade::line(msg::Error000_1);
-    facade::line(msg::Error000_2);
+    out(msg::Error000_1);
+    out(msg::Error000_2);
     return msg::row(msg::Id::Error000).status;
   }
 
   EarlySolution solution;
   Catalogue catalogue;
   Finding error;
-  if (!Catalogue::load(kCatalogueFile, catalogue, error)) return print(error);
+  if (!Catalogue::load(kCatalogueFile, catalogue, error)) return print(out, error);
 
   VerifyOptions first = options;
   first.mode = Mode::kFirst;
@@ -89,15 +95,15 @@ int run_verifier(int argc, char** /*argv*/, const VerifyOptions& options) {
   // One run on its own: the re-integration may take every processor.
   first.threads = 0;
   const Report report = verify(catalogue, solution.take(), first);
-  if (const Finding* f = report.first()) return print(*f);
+  if (const Finding* f = report.first()) return print(out, *f);
 
   if (!checks::write_score_file(report.score.collections, kScoreFile)) {
     Finding lost;
     lost.id = msg::Id::ErrorA00_score;
-    return print(lost);
+    return print(out, lost);
   }
   for (const std::string& line : report::summary_lines(report.score.ships, report.score.asteroids, report.score.mass_kg)) {
-    facade::line(line);
+    out(line);
   }
   return 0;
 }

@@ -37,8 +37,10 @@ Json real(double x) {
 
 using report::one_line;
 
-// A finding as the line-based formats and SARIF show it: the first line it
-// names (none for a finding of no line), as the JSON document's lines.
+// A finding as the line-based formats and SARIF show it: at the line its
+// message prints where that is one of the lines it names (an arc's state
+// comparison prints the event compared, not the arc's first line), else at the
+// first line it names (none for a finding of no line).
 struct Shown {
   const Finding* finding;
   std::optional<long long> line;
@@ -51,8 +53,13 @@ std::vector<Shown> shown_findings(const Report& r) {
   out.reserve(r.findings.size());
   for (const Finding& f : r.findings) {
     const std::vector<long long> lines = locator.lines_of(f);
-    out.push_back({&f, lines.empty() ? std::nullopt : std::optional<long long>(lines.front()),
-                   report::message_text(f)});
+    std::optional<long long> line;
+    if (!lines.empty()) line = lines.front();
+    if (const std::optional<long long> printed = report::printed_line(f);
+        printed && std::find(lines.begin(), lines.end(), *printed) != lines.end()) {
+      line = printed;
+    }
+    out.push_back({&f, line, report::message_text(f)});
   }
   return out;
 }
@@ -80,6 +87,7 @@ class HtmlEmitter final : public Emitter {
   Piece render(const Item& item) const override {
     report::PageOptions page;
     page.publish = item.publish;
+    page.condensed = !item.verbose;
     return {report::html_report(item.document, item.paths, page), {}};
   }
 };

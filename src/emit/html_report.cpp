@@ -12,6 +12,7 @@
 #include "emit/digest.hpp"
 #include "checks/constants.hpp"
 #include "model/constants.hpp"
+#include "report/condense.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "emit/markup.hpp"
@@ -748,14 +749,46 @@ std::string place_phrase(const FindingPlace& p) {
   return "not on the plot";
 }
 
-void findings_section(std::string& out, const Document& d, const Locator& locator) {
+// A run of identical findings as one entry: its place, the line range, the
+// count and the range of the measured values; opened, every one of them, as
+// items of their own (the page's links and marks find each by its id). The
+// entry's list is closed by finding_run_end.
+std::string finding_run_begin(const Report& r, const Locator& locator, const FindingRun& run) {
+  const Finding& f = r.findings[run.first];
+  const EventRef e = locator.event_of(f);
+  std::string where = describe(e);
+  if (e.ship != 0 && e.kind != EventKind::kShip) where = "ship " + std::to_string(e.ship) + ", " + where;
+  std::string what = std::string(f.code()) + " on lines " + std::to_string(run.first_line) + "-" +
+                     std::to_string(run.last_line) + ": " + std::string(quantity(f.id));
+  if (!std::isnan(run.least)) {
+    what += ", measured " + with_unit(number(run.least), f.unit) + " to " + with_unit(number(run.most), f.unit);
+  }
+  if (f.bound != Bound::kNone) {
+    what += std::string(f.bound == Bound::kAtMost ? ", at most " : ", at least ") + with_unit(number(f.limit), f.unit);
+  }
+  const std::string first = std::to_string(run.first + 1);
+  return "<li class=\"finding-run\" value=\"" + first + "\" data-run=\"" + std::to_string(run.first) + "\"" +
+         (e.ship != 0 ? " data-ship=\"" + std::to_string(e.ship) + "\"" : std::string()) +
+         "><details><summary><span class=\"where\">" + escape(where) + ":</span> " + escape(what) +
+         " <span class=\"run-count\">(" + std::to_string(run.count) + " alike, each one when opened)</span></summary>" +
+         "<ol class=\"findings\" start=\"" + first + "\">";
+}
+
+constexpr std::string_view finding_run_end = "</ol></details></li>";
+
+void findings_section(std::string& out, const Document& d, const Locator& locator, bool condensed) {
   const Report& r = d.report;
   if (r.findings.empty() && r.skipped.empty() && r.findings_left_out == 0) return;
   out += "<section id=\"findings\"><h2>Findings (" + std::to_string(r.findings.size() + r.findings_left_out) +
          (d.mode == Mode::kFirst ? ", the first; --all looks for every violation" : "") + ")</h2>";
   if (!r.findings.empty()) {
     out += "<ol class=\"findings\">";
+    std::vector<FindingRun> runs = condensed ? finding_runs(r, locator) : std::vector<FindingRun>{};
+    std::erase_if(runs, [](const FindingRun& run) { return run.count < 2; });
+    auto run = runs.begin();
+    bool after_run = false;  // the item after a run is numbered as the finding it is
     for (std::size_t k = 0; k < r.findings.size(); ++k) {
+      if (run != runs.end() && k == run->first) out += finding_run_begin(r, locator, *run);
       const Finding& f = r.findings[k];
       const EventRef e = locator.event_of(f);
       const FindingPlace p = place_of_finding(f, locator);
@@ -763,7 +796,9 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
       if (e.ship != 0 && e.kind != EventKind::kShip) where = "ship " + std::to_string(e.ship) + ", " + where;
       if (e.kind == EventKind::kShip) where = "ship " + std::to_string(e.ship) + " as a whole";
       out += "<li class=\"finding\" id=\"finding-" + std::to_string(k) + "\" data-finding=\"" + std::to_string(k) +
-             "\"" + (e.ship != 0 ? " data-ship=\"" + std::to_string(e.ship) + "\"" : std::string()) + ">";
+             "\"" + (e.ship != 0 ? " data-ship=\"" + std::to_string(e.ship) + "\"" : std::string()) +
+             (after_run ? " value=\"" + std::to_string(k + 1) + "\"" : std::string()) + ">";
+      after_run = false;
       out += "<span class=\"where\">" + escape(where) + ":</span> " + escape(finding_line(f, locator.lines_of(f)));
       if (f.follows() && static_cast<std::size_t>(f.caused_by) < r.findings.size()) {
         const Finding& cause = r.findings[static_cast<std::size_t>(f.caused_by)];
@@ -771,6 +806,11 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
                escape(follows_phrase(cause, locator.lines_of(cause))) + "</a>";
       }
       out += " <span class=\"place\">(" + place_phrase(p) + ")</span></li>";
+      if (run != runs.end() && k + 1 == run->first + run->count) {
+        out += finding_run_end;
+        ++run;
+        after_run = true;
+      }
     }
     out += "</ol>";
   }
@@ -1707,7 +1747,7 @@ std::string html_report(const Document& document, std::span<const trajectory::Ar
   link("mining", "Mining", true);
   link("ships", "Ships", !r.ships.empty());
   out += "</nav>\n";
-  findings_section(out, d, locator);
+  findings_section(out, d, locator, page.condensed);
   hints_section(out, d);
   out += "\n";
   trajectories_section(out, d, paths, plot_options, span.t0, span.t1);

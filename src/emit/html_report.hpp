@@ -34,6 +34,9 @@ struct PageOptions {
   // text the page shows.
   bool publish = false;
   std::string working_folder;  // absolute; empty: the process's own
+  // A run of identical findings (report/condense.hpp) is one entry that opens
+  // to every one; false: an entry for every finding (--verbose).
+  bool condensed = true;
 };
 
 // The page of a document; paths are trajectory::arc_paths of its ships.

@@ -1,5 +1,5 @@
 #pragma once
-// The asteroid catalogue reader: fills t_eles_asteroids (astro/asteroid_table.hpp).
+// The asteroid catalogue reader: fills a table of AsteroidRow (astro/asteroid_table.hpp).
 //
 // The file holds a header line, read and discarded, then 60000 records of eight
 // whitespace-separated numbers: the asteroid's number (discarded), a value no
@@ -19,20 +19,9 @@
 #include "input/large_array.hpp"
 #include "model/finding.hpp"
 
-// ---- entry points that print their message and end the run (defined in src/facade) ----
-// Loads the catalogue; a file that cannot be opened, or that is short or
-// malformed, prints its ErrorA00 line and ends the run with status 1.
-void ReadAsteroidsData(const char* path);
-
-// Releases the catalogue table.
-void clear_info();
-
 namespace vestra::input {
 
-// ReadAsteroidsData reading blocks of the given size (tests use small blocks).
-void read_asteroids_data(const char* path, std::size_t block_bytes);
-
-// What ReadAsteroidsData does with an open file, for any number of rows: skips
+// What the catalogue reader does with an open file, for any number of rows: skips
 // the header line, then reads one record into each row in order, and stops at
 // the first record that is short or malformed. Returns 0 when every row was
 // read, otherwise that record's 1-based number (the rows before it are filled,

@@ -10,7 +10,7 @@
 #include "input/input_constants.hpp"
 #include "model/constants.hpp"
 
-namespace {
+namespace vestra::input {
 
 double vinf_of(std::span<const AsteroidRow> table, int body_id, const StateStruct& state) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -22,12 +22,6 @@ double vinf_of(std::span<const AsteroidRow> table, int body_id, const StateStruc
   const double dz = state.v[2] - rv[5];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-}  // namespace
-
-double get_vinf(int body_id, StateStruct state) { return vinf_of(t_eles_asteroids, body_id, state); }
-
-namespace vestra::input {
 
 // The Earth's ephemeris needs no catalogue.
 double earth_vinf(const StateStruct& state) { return vinf_of({}, mission::kEarth, state); }

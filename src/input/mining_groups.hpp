@@ -6,16 +6,18 @@
 // group with its own entry. A fast Earth event is a plain flyby, and must then
 // leave the mass unchanged (Error806 otherwise).
 
+#include <span>
 #include <vector>
 
+#include "astro/asteroid_table.hpp"
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
-// Hyperbolic excess speed [km/s] of state relative to body_id at state.epoch:
-// |state.v - v_body|, an asteroid taken from the process-wide catalogue table.
-double get_vinf(int body_id, StateStruct state);
-
 namespace vestra::input {
+
+// Hyperbolic excess speed [km/s] of state relative to body_id at state.epoch:
+// |state.v - v_body|, an asteroid taken from table.
+double vinf_of(std::span<const AsteroidRow> table, int body_id, const StateStruct& state);
 
 // The excess speed [km/s] of state relative to the Earth at state.epoch.
 double earth_vinf(const StateStruct& state);

@@ -27,14 +27,6 @@ class LaunchClass {
   int body_id = 0;
   StateStruct state_1;
   StateStruct state_2;
-
-  // Launch checks; each prints its one message and returns false on failure
-  // (entry points defined in src/facade over the checks of src/checks).
-  bool check_2lines_trm();
-  bool check_initialmass();
-  bool check_vinf();
-  bool check_rv_ifequal2Earth();
-  bool check_launchevent();
 };
 
 // One planetary flyby (-2 Venus, -3 Earth, also an unloading, -4 Mars).
@@ -43,11 +35,6 @@ class FlybyClass {
   int body_id = 0;
   StateStruct state_1;
   StateStruct state_2;
-
-  bool check_2lines_trm();
-  bool check_r_ifequal2Star();
-  bool check_flyby();
-  bool check_flybyevent();
 };
 
 // One rendezvous with an asteroid (ID 1 to 60000).
@@ -57,10 +44,6 @@ class VisitClass {
   StateStruct state_1;
   StateStruct state_2;
   double dm = 0.0;  // state_2.mass - state_1.mass
-
-  bool check_2lines_trv();
-  bool check_rv_ifequal2asteroid();
-  bool check_visitevent();
 };
 
 // One entry of a mining group.
@@ -138,13 +121,6 @@ class ShipClass {
   double get_num_miners() const { return static_cast<double>(num_miners); }
   void set_mass_of_resources(double m) { mass_of_resources = m; }
   double get_mass_of_resources() const { return mass_of_resources; }
-
-  // Ship-level checks (event checks subsystem).
-  bool check_all();
-  bool check_dm();
-  void calculate_time_of_LRE();
-  bool calculate_check_num_miners();
-  bool check_final_mass();
 };
 
 // What is known of one asteroid's rendezvous (mining bookkeeping).

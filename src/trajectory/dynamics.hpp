@@ -2,9 +2,8 @@
 // Equations of motion of a mining ship in canonical units (AU, TU, VU; mass in
 // kg): the coast (Sun's gravity) and the burn (gravity plus the thrust of the
 // profile, interpolated in time, and its mass flow). When the ship is closer
-// than 0.3 AU to the Sun, TwoBodyDy and LowThrustDy end the run with Error101
-// (status 1); the right-hand sides the re-integration runs throw
-// SunDistanceViolation instead, which the re-integration turns into a finding.
+// than 0.3 AU to the Sun, the right-hand sides throw SunDistanceViolation,
+// which the re-integration turns into a finding (Error101).
 //
 // State x: position (AU) 0..2, velocity (VU) 3..5, mass (kg) 6.
 // Parameter array p:
@@ -15,23 +14,9 @@
 //   p[2N+2 .. 3N+1] thrust y, N
 //   p[3N+2 .. 4N+1] thrust z, N
 //   p[4N+2]         table mark of LowThrustDyFast (see mark_burn_table)
-// TwoBodyDy reads p[0] only.
+// The coast reads p[0] only.
 
 #include <cstddef>
-
-// TwoBodyDy and LowThrustDy print their message and end the run (defined in
-// src/facade); the re-integration runs coast_dy, burn_dy_literal and
-// LowThrustDyFast.
-
-// Coast: dx = (v, -x/r^3, 0).
-void TwoBodyDy(double t, const double* x, double* dx, const double* p);
-
-// Burn: the thrust at t is interpolated (order 3) from the profile, clipped to
-// 0.6 N, and drives the velocity and the mass flow. The tables are read in place.
-// A point count N below 1 is never produced by the caller; such an array gives
-// NaN in all seven derivatives (the integration then ends without reaching its
-// end instead of running on an invented thrust).
-void LowThrustDy(double t, const double* x, double* dx, const double* p);
 
 namespace vestra::trajectory {
 
@@ -43,8 +28,14 @@ struct SunDistanceViolation {
   double distance;
 };
 
-// TwoBodyDy and LowThrustDy, throwing SunDistanceViolation.
+// Coast: dx = (v, -x/r^3, 0).
 void coast_dy(double t, const double* x, double* dx, const double* p);
+
+// Burn: the thrust at t is interpolated (order 3) from the profile, clipped to
+// 0.6 N, and drives the velocity and the mass flow. The tables are read in place.
+// A point count N below 1 is never produced by the caller; such an array gives
+// NaN in all seven derivatives (the integration then ends without reaching its
+// end instead of running on an invented thrust).
 void burn_dy_literal(double t, const double* x, double* dx, const double* p);
 
 // Entries of a burn parameter array of n_points profile points: 4N + 2 plus the

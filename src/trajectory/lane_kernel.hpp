@@ -7,7 +7,7 @@
 // Each lane repeats the operations of the one-state code in the same order:
 // the stage sums of RK::RKF78Step without the zero-coefficient terms (what the
 // step sums while every stage value is finite), the burn dynamics of
-// LowThrustDyFast and the coast dynamics of TwoBodyDy. A vector operation rounds
+// LowThrustDyFast and the coast dynamics of coast_dy. A vector operation rounds
 // each lane as the scalar operation rounds it, so each lane gets the same bits.
 
 #if defined(__SSE2__)

@@ -13,34 +13,10 @@
 #include "model/records.hpp"
 #include "trajectory/arc.hpp"
 
-// ---- entry points that print their message and end the run (the façade) ----
-
-// Verifies every arc of every ship; every failure ends the run inside the call.
-bool CheckBuringArc(const std::vector<ShipClass>& ships);
-bool CheckBuringArc(const ShipClass& ship);
-
-// Integrates one arc through the burns found by Test_LowThrustData and compares
-// the result with state_end. Returns true when it returns; a burn that starts
-// before the current time (Error003), a last burn that ends after the following
-// event (Error004), an integration that does not reach its end (Error204) and a
-// difference above its limit (Error201 to Error203) end the run.
-bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
-                          const std::vector<int>& burn_last_lines);
-
-// Compares the integrated state a with the file's state b (7 values each: km,
-// km/s, kg); a failure names file line index line (printed + 1) and ends the run
-// with status 1. Returns true when all three differences are within their limits.
-bool Judge_rvmf(const double* a, const double* b, int line);
-
 namespace vestra::trajectory {
 
-// Test_LowThrust_RKF78 and CheckBuringArc with the given right-hand sides (façade).
-bool verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics);
-
-// ---- the re-integration as data ----
-
 // The integration of one arc exactly as the verification makes it (burn split of
-// Test_LowThrustData, coasts and burns with RK::RKF78 at the verifier's settings),
+// thrust_line_failure, coasts and burns with RK::RKF78 at the verifier's settings),
 // without the comparison: writes the integrated state at the following event's
 // epoch in file units (km, km/s, kg) to out and returns true when every
 // integration of the record reached its end and no check stopped it. Used by

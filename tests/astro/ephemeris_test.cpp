@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/asteroid_table.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "support/support.hpp"
 
 namespace {

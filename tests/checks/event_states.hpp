@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "astro/ephemeris.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "support/support.hpp"
 
 namespace vestra::testing::events {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "checks/event_states.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "support/support.hpp"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "checks/event_states.hpp"
 #include "checks/flyby.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -142,7 +143,7 @@ TEST_F(FlybyChecks, CompositeReportsTheFirstFailingTestOnItsLine) {
     SCOPED_TRACE(c.name);
     FlybyClass f = flyby(c.body);
     c.edit(f);
-    expect_outcome([&] { return f.check_flybyevent(); }, c.expected);
+    expect_outcome([&] { return check_flybyevent(f); }, c.expected);
   }
 }
 
@@ -169,7 +170,7 @@ TEST_F(FlybyChecks, TwoLinesPassAtTheirLimitsAndFailJustBeyond) {
     f.state_1.line = kLine1;
     f.state_2.line = kLine2;
     c.edit(f);
-    expect_outcome([&] { return f.check_2lines_trm(); }, c.expected);
+    expect_outcome([&] { return check_2lines_trm(f); }, c.expected);
   }
 }
 
@@ -214,7 +215,7 @@ TEST_F(FlybyChecks, PlanetPositionLimit) {
     SCOPED_TRACE(c.name);
     FlybyClass f = flyby(c.body);
     c.edit(f);
-    expect_outcome([&] { return f.check_r_ifequal2Star(); }, c.expected);
+    expect_outcome([&] { return check_r_ifequal2Star(f); }, c.expected);
   }
 }
 
@@ -244,9 +245,9 @@ TEST_F(FlybyChecks, SpeedMismatchPassesAtTheLimitAndFailsBeyond) {
     f.state_1.v[p.k] = p.vp[p.k] + 3.0;  // incoming 3 km/s along the planet's largest velocity component
     // Outgoing parallel, faster by the largest difference within 0.001 km/s (all differences exact here).
     f.state_2.v[p.k] = largest_within(f.state_1.v[p.k], 0.001);
-    expect_outcome([&] { return f.check_flyby(); }, "");
+    expect_outcome([&] { return check_flyby(f); }, "");
     f.state_2.v[p.k] = above(f.state_2.v[p.k]);
-    expect_outcome([&] { return f.check_flyby(); }, said(k607, 21, kSpeeds));
+    expect_outcome([&] { return check_flyby(f); }, said(k607, 21, kSpeeds));
   }
 }
 
@@ -297,8 +298,8 @@ TEST_F(FlybyChecks, TurnOfExactlyTheMaximumPassesAndAnyLargerFails) {
     }
     ASSERT_TRUE(found_equal);
     ASSERT_TRUE(found_above);
-    expect_outcome([&] { return equal.check_flyby(); }, "");
-    expect_outcome([&] { return larger.check_flyby(); }, said(k605, 21, kTurn));
+    expect_outcome([&] { return check_flyby(equal); }, "");
+    expect_outcome([&] { return check_flyby(larger); }, said(k605, 21, kTurn));
   }
 }
 
@@ -345,7 +346,7 @@ TEST_F(FlybyChecks, SlowExcessSpeedsSkipTheTurnButNotTheSpeedTest) {
     }
     f.state_1.v[p.j] = p.vp[p.j] + rel.state_1.v[0];
     f.state_2.v[p.j] = p.vp[p.j] + rel.state_2.v[0];
-    expect_outcome([&] { return f.check_flyby(); }, c.expected);
+    expect_outcome([&] { return check_flyby(f); }, c.expected);
   }
 }
 
@@ -354,7 +355,7 @@ TEST_F(FlybyChecks, OutgoingSpeedIsTakenAgainstThePlanetAtTheFirstLinesEpoch) {
   const double velocities[3] = {f.state_2.v[0], f.state_2.v[1], f.state_2.v[2]};
   f.state_2 = at_body(-2, kEpoch + 10.0, 1500.0, kLine2);
   for (int k = 0; k < 3; ++k) f.state_2.v[k] = velocities[k];
-  expect_outcome([&] { return f.check_flyby(); }, "");
+  expect_outcome([&] { return check_flyby(f); }, "");
 }
 
 TEST(FlybyTurn, MaximumTurnAngleOfEachPlanet) {

@@ -9,6 +9,7 @@
 
 #include "checks/event_states.hpp"
 #include "checks/state_errors.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -135,7 +136,7 @@ TEST_F(LaunchChecks, CompositeReportsTheFirstFailingTestOnItsLine) {
     SCOPED_TRACE(c.name);
     LaunchClass l = valid_launch();
     c.edit(l);
-    expect_outcome([&] { return l.check_launchevent(); }, c.expected);
+    expect_outcome([&] { return check_launchevent(l); }, c.expected);
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(LaunchChecks, TwoLinesPassAtTheirLimitsAndFailJustBeyond) {
     SCOPED_TRACE(c.name);
     LaunchClass l = zero_launch();
     c.edit(l);
-    expect_outcome([&] { return l.check_2lines_trm(); }, c.expected);
+    expect_outcome([&] { return check_2lines_trm(l); }, c.expected);
   }
 }
 
@@ -200,7 +201,7 @@ TEST_F(LaunchChecks, InitialMassAndExcessSpeedLimits) {
     SCOPED_TRACE(c.name);
     LaunchClass l = zero_launch();
     c.edit(l);
-    expect_outcome([&] { return c.mass_check ? l.check_initialmass() : l.check_vinf(); }, c.expected);
+    expect_outcome([&] { return c.mass_check ? check_initialmass(l) : check_vinf(l); }, c.expected);
   }
 }
 
@@ -252,7 +253,7 @@ TEST_F(LaunchChecks, EarthPositionAndVelocityLimits) {
     SCOPED_TRACE(c.name);
     LaunchClass l = valid_launch();
     c.edit(l);
-    expect_outcome([&] { return l.check_rv_ifequal2Earth(); }, c.expected);
+    expect_outcome([&] { return check_rv_ifequal2Earth(l); }, c.expected);
   }
 }
 
@@ -260,7 +261,7 @@ TEST_F(LaunchChecks, EachLineIsComparedWithTheEarthAtItsOwnEpoch) {
   LaunchClass l;
   l.state_1 = at_body(0, kEpoch, 2000.0, kLine1);
   l.state_2 = at_body(-3, kEpoch + 0.5, 2000.0, kLine2);  // the Earth half a day later
-  expect_outcome([&] { return l.check_rv_ifequal2Earth(); }, "");
+  expect_outcome([&] { return check_rv_ifequal2Earth(l); }, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checks/event_states.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "model/records.hpp"
 #include "report/message_text.hpp"
 #include "support/support.hpp"

@@ -10,6 +10,7 @@
 
 #include "checks/event_states.hpp"
 #include "checks/events.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -169,7 +170,7 @@ TEST_F(ShipChecks, EventsAreCheckedLaunchFirstThenEveryFlybyThenEveryRendezvous)
     SCOPED_TRACE(c.name);
     ShipClass s = ship();
     c.edit(s);
-    const Result r = run([&] { return s.check_all(); });
+    const Result r = run([&] { return check_all(s); });
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.result, c.expected.empty());
   }
@@ -181,7 +182,7 @@ TEST_F(ShipChecks, CheckAllFillsTheDerivedFields) {
               visit(kAsteroid, 65250.0, 5.0, 10), visit(kFlatAsteroid, 65450.0, 2.0, 14)};
   s.dm_groups = {{{7, 7.5, 65150.0}, {9, -7.5, 65200.0}}, {{11, 5.0, 65250.0}, {13, -5.0, 65300.0}}};
   s.set_final_mass(962.0);  // 1000 - 40 + 2 still on board
-  const Result r = run([&] { return s.check_all(); });
+  const Result r = run([&] { return check_all(s); });
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.result);
   EXPECT_EQ(s.get_mass_of_resources(), 12.5);
@@ -195,7 +196,7 @@ TEST_F(ShipChecks, AFailingBalanceWritesNeitherResourcesNorTheLastUnloading) {
   ShipClass s = ship();
   s.set_mass_of_resources(3.0);
   s.dm_groups = {{{7, 12.5, 65150.0}, {9, -12.4, 65200.0}}};
-  const Result r = run([&] { return s.check_all(); });
+  const Result r = run([&] { return check_all(s); });
   EXPECT_EQ(r.out, said(k801, 10, k801_tail));
   EXPECT_EQ(s.get_mass_of_resources(), 3.0);
   EXPECT_EQ(s.get_time_of_LRE(), 64328.0);
@@ -242,7 +243,7 @@ TEST(ShipBalance, RunningBalanceOverTheMiningGroups) {
     ShipClass s;
     s.id = kShipId;
     s.dm_groups = c.groups;
-    const Result r = run([&] { return s.check_dm(); });
+    const Result r = run([&] { return check_dm(s); });
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.result, c.expected.empty());
     if (c.expected.empty()) {
@@ -255,12 +256,12 @@ TEST(ShipBalance, RunningBalanceOverTheMiningGroups) {
 
 TEST(ShipLastUnloading, EpochOfTheLastEntryOfTheLastGroup) {
   ShipClass never;
-  never.calculate_time_of_LRE();
+  calculate_time_of_LRE(never);
   EXPECT_EQ(never.get_time_of_LRE(), 64328.0);
 
   ShipClass twice;
   twice.dm_groups = {{{5, 1.0, 65100.0}, {9, -1.0, 65200.5}}, {{13, 0.0, 66000.25}}};
-  twice.calculate_time_of_LRE();
+  calculate_time_of_LRE(twice);
   EXPECT_EQ(twice.get_time_of_LRE(), 66000.25);
 }
 
@@ -295,7 +296,7 @@ TEST(ShipMiners, MinersAndCollectedMass) {
       v.dm = dm;
       s.visits.push_back(v);
     }
-    const Result r = run([&] { return s.calculate_check_num_miners(); });
+    const Result r = run([&] { return calculate_check_num_miners(s); });
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.result, c.expected.empty());
     EXPECT_EQ(s.num_miners, c.miners);
@@ -306,7 +307,7 @@ TEST(ShipMiners, MinersAndCollectedMass) {
   VisitClass v;
   v.dm = kNaN;
   s.visits = {v};
-  EXPECT_TRUE(run([&] { return s.calculate_check_num_miners(); }).result);
+  EXPECT_TRUE(run([&] { return calculate_check_num_miners(s); }).result);
   EXPECT_EQ(s.num_miners, 0);
   EXPECT_TRUE(std::isnan(s.mass_of_collected));
 }
@@ -334,7 +335,7 @@ TEST(ShipFinalMass, FinalMassLessTheResourcesStillOnBoard) {
     s.set_final_mass(c.final_mass);
     s.mass_of_collected = c.collected;
     s.set_mass_of_resources(c.resources);
-    const Result r = run([&] { return s.check_final_mass(); });
+    const Result r = run([&] { return check_final_mass(s); });
     EXPECT_EQ(r.out, c.passes ? "" : said(k901, kShipId, "."));
     EXPECT_EQ(r.result, c.passes);
   }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "checks/event_states.hpp"
+#include "legacy/asteroid_table.hpp"
 
 namespace {
 

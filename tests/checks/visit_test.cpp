@@ -9,6 +9,8 @@
 
 #include "astro/asteroid_table.hpp"
 #include "checks/event_states.hpp"
+#include "legacy/asteroid_table.hpp"
+#include "legacy/check_entry_points.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -121,7 +123,7 @@ TEST_F(VisitChecks, CompositeReportsTheFirstFailingTestOnItsLine) {
     SCOPED_TRACE(c.name);
     VisitClass v = visit();
     c.edit(v);
-    expect_outcome([&] { return v.check_visitevent(); }, c.expected);
+    expect_outcome([&] { return check_visitevent(v); }, c.expected);
   }
 }
 
@@ -145,7 +147,7 @@ TEST_F(VisitChecks, TwoLinesPassAtTheirLimitsAndFailJustBeyond) {
     v.state_1.line = kLine1;
     v.state_2.line = kLine2;
     c.edit(v);
-    expect_outcome([&] { return v.check_2lines_trv(); }, c.expected);
+    expect_outcome([&] { return check_2lines_trv(v); }, c.expected);
   }
 }
 
@@ -192,7 +194,7 @@ TEST_F(VisitChecks, AsteroidPositionAndVelocityPassAtTheirLimitsAndFailJustBeyon
     SCOPED_TRACE(c.name);
     VisitClass v = visit(kFlatAsteroid);
     c.edit(v);
-    expect_outcome([&] { return v.check_rv_ifequal2asteroid(); }, c.expected);
+    expect_outcome([&] { return check_rv_ifequal2asteroid(v); }, c.expected);
   }
 }
 
@@ -200,9 +202,9 @@ TEST_F(VisitChecks, AsteroidOfAnUnloadedCatalogueFailsOnItsPosition) {
   VisitClass v = visit();
   const auto saved = t_eles_asteroids;
   t_eles_asteroids.clear();
-  expect_outcome([&] { return v.check_rv_ifequal2asteroid(); }, said(k704, 31, kAstPosition));
+  expect_outcome([&] { return check_rv_ifequal2asteroid(v); }, said(k704, 31, kAstPosition));
   t_eles_asteroids = saved;
-  expect_outcome([&] { return v.check_rv_ifequal2asteroid(); }, "");
+  expect_outcome([&] { return check_rv_ifequal2asteroid(v); }, "");
 }
 
 }  // namespace

@@ -324,6 +324,27 @@ CLICKER = """<script>
 </script></body>"""
 
 
+def check_runs(p, name, page, doc):
+    """A run of identical findings (the document's groups) is one entry: its line range, its count and the
+    range of its measured values in a summary that opens to each of its findings."""
+    entries = page.find("li", cls="finding-run")
+    p.check(len(entries) == len(doc["groups"]),
+            "%s: %d entries of identical findings for %d groups" % (name, len(entries), len(doc["groups"])))
+    for k, g in zip(entries, doc["groups"]):
+        mine = page.elements[k]
+        summary = [j for j in page.find("summary") if page.inside(j, lambda e: e is mine)]
+        text = page.text_of(summary[0]) if summary else ""
+        lines = "%s on lines %d-%d" % (g["code"], g["first_line"], g["last_line"])
+        p.check(lines in text and ("(%d alike" % g["count"]) in text,
+                "%s: the entry of group %s reads %r" % (name, g, text))
+        if g["least_measured"] is not None:
+            p.check(", measured " in text, "%s: the entry of group %s has no measured range: %r" % (name, g, text))
+        inner = [int(page.elements[j][1]["data-finding"]) for j in page.find("li", cls="finding")
+                 if page.inside(j, lambda e: e is mine)]
+        p.check(inner == list(range(g["first"], g["first"] + g["count"])),
+                "%s: the entry of group %s holds findings %s" % (name, g, inner))
+
+
 def percent_value(t):
     t = t.strip().replace("%", "").strip()
     if t in ("-", "nan", ""):
@@ -384,6 +405,10 @@ def main():
             (0, 9, plus(500.0)), (1, 9, plus(500.0)),                           # too heavy at launch
             (thrust, 3, lambda v: repr(float(v) * 400.0)),                     # over the thrust limit
         ])))
+        # Six thrust lines of one flight in a row over the limit: identical findings, one entry on the page.
+        thrusts = [k for k, l in enumerate(lines) if len(l.split(" ")) == 6 and float(l.split(" ")[3]) != 0.0]
+        first = next(k for k in thrusts[40:] if all(k + j in thrusts for j in range(6)))
+        variant("thrust-run", "\n".join(edited([(first + j, 3, lambda v: repr(float(v) * 400.0)) for j in range(6)])))
         variant("markup", "\n".join([MARKUP_COMMENT] + lines), folder=MARKUP_FOLDER)
         variant("infinite-errors", "\n".join(edited([(rendezvous, 3, lambda v: "1e300")])))
         variant("infinite-epoch", "\n".join(edited([(0, 2, lambda v: "1e400")])))
@@ -443,6 +468,20 @@ def main():
                 shutil.copy(page, os.path.join(args.artefacts, name + ".html"))
                 print("%s: page %d bytes, plot %d bytes, %d findings, %d checks" %
                       (name, size, os.path.getsize(plot), len(doc["findings"]), len(doc["checks"])))
+                check_runs(p, name, parsed, doc)
+                if name == "thrust-run":
+                    p.check(len(doc["groups"]) == 1 and doc["groups"][0]["count"] == 6,
+                            "thrust-run: the groups are %s" % doc["groups"])
+                    # --verbose: an entry for every finding, no run.
+                    verbose = os.path.join(os.path.dirname(page), "verbose.html")
+                    r = run([args.report, "-q", "-v", "--html", verbose, "--catalogue", catalogue,
+                             os.path.join(samples[name], "Result.txt")], tmp)
+                    every = Page()
+                    with open(verbose, encoding="utf-8") as f:
+                        every.feed(f.read())
+                    p.check(r.returncode == 1 and not every.find(cls="finding-run") and
+                            len(every.find("li", cls="finding")) == len(doc["findings"]),
+                            "thrust-run: the --verbose page has runs or misses findings")
                 if name == "markup":
                     shown = "".join(parsed.all_text)
                     p.check(MARKUP_COMMENT[:24] in shown, "markup: the comment line is not shown as text")

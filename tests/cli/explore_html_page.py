@@ -221,6 +221,32 @@ def encounter(p, d, name, artefacts):
     d.save_screenshot(os.path.join(artefacts, "explore-%s-encounter.png" % name))
 
 
+def run_entry(p, d, page, doc, artefacts):
+    """A run of identical findings: one entry, closed, that opens to every one of them; a link to one of them
+    (a ship panel's) opens it too."""
+    d.get(pathlib.Path(page).resolve().as_uri())
+    # Laid out and not hidden by a closed <details> (Selenium's own is_displayed does not see those).
+    shown = lambda e: d.execute_script("return arguments[0].checkVisibility() && "
+                                       "arguments[0].getBoundingClientRect().height > 0", e)
+    [group] = doc["groups"]
+    entry = d.find_element(By.CSS_SELECTOR, "li.finding-run")
+    inner = entry.find_elements(By.CSS_SELECTOR, "li.finding")
+    p.check(len(inner) == group["count"], "thrust-run: the entry holds %d findings, not %d" % (len(inner), group["count"]))
+    p.check(not any(shown(e) for e in inner), "thrust-run: the entry shows its findings before it is opened")
+    summary = entry.find_element(By.TAG_NAME, "summary")
+    p.check(("(%d alike" % group["count"]) in summary.text, "thrust-run: the entry reads %r" % summary.text)
+    summary.click()
+    p.check(all(shown(e) for e in inner), "thrust-run: the opened entry hides some of its findings")
+    summary.click()
+    last = group["first"] + group["count"] - 1
+    d.execute_script("location.hash = '#finding-%d'" % last)
+    deadline = time.monotonic() + 5.0
+    while not shown(inner[-1]) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    p.check(shown(inner[-1]), "thrust-run: the link to finding %d leaves it hidden" % last)
+    d.save_screenshot(os.path.join(artefacts, "explore-thrust-run.png"))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--report", required=True)
@@ -244,18 +270,27 @@ def main():
         with open(os.path.join(made["mining"], "Result.txt")) as f:
             lines = f.read().split("\n")
         rendezvous = next(k for k, l in enumerate(lines) if len(l.split(" ")) == 10 and int(l.split(" ")[1]) > 0)
-        edited = list(lines)
-        for k in (rendezvous, rendezvous + 1):
-            parts = edited[k].split(" ")
-            parts[3] = repr(float(parts[3]) + 5000.0)
-            edited[k] = " ".join(parts)
-        folder = os.path.join(tmp, "failing")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "Result.txt"), "w") as f:
-            f.write("\n".join(edited))
-        os.symlink(os.path.join(made["mining"], "VESTRA_Asteroids_Data.txt"),
-                   os.path.join(folder, "VESTRA_Asteroids_Data.txt"))
-        made["failing"] = folder
+
+        def variant(name, rows, value):
+            """The mining sample with field 3 of the given lines replaced by value(old), in a folder of its own."""
+            edited = list(lines)
+            for k in rows:
+                parts = edited[k].split(" ")
+                parts[3] = value(parts[3])
+                edited[k] = " ".join(parts)
+            folder = os.path.join(tmp, name)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Result.txt"), "w") as f:
+                f.write("\n".join(edited))
+            os.symlink(os.path.join(made["mining"], "VESTRA_Asteroids_Data.txt"),
+                       os.path.join(folder, "VESTRA_Asteroids_Data.txt"))
+            return folder
+
+        made["failing"] = variant("failing", (rendezvous, rendezvous + 1), lambda v: repr(float(v) + 5000.0))
+        # Six thrust lines of one flight in a row over the limit.
+        thrusts = [k for k, l in enumerate(lines) if len(l.split(" ")) == 6 and float(l.split(" ")[3]) != 0.0]
+        first = next(k for k in thrusts[40:] if all(k + j in thrusts for j in range(6)))
+        run_folder = variant("thrust-run", range(first, first + 6), lambda v: repr(float(v) * 400.0))
 
         with tempfile.TemporaryDirectory(prefix="vestra-explore-profile-") as profile:
             d = browser(args.chromedriver, args.chromium, profile)
@@ -272,6 +307,12 @@ def main():
                     # Errors and warnings; Chromium's notes of slow handlers ([Violation], verbose) are no fault.
                     log = [e for e in d.get_log("browser") if e.get("level") in ("SEVERE", "WARNING")]
                     p.check(not log, "%s: the console said %s" % (name, log[:3]))
+                page = os.path.join(run_folder, "page.html")
+                r = pages.run([args.report, "-q", "--html", page], run_folder)
+                p.check(r.returncode == 1, "thrust-run: vestra-report ended with %d: %s" % (r.returncode, r.stderr))
+                run_entry(p, d, page, __import__("json").loads(pages.run([args.report, "--json"], run_folder).stdout), args.artefacts)
+                log = [e for e in d.get_log("browser") if e.get("level") in ("SEVERE", "WARNING")]
+                p.check(not log, "thrust-run: the console said %s" % log[:3])
             finally:
                 d.quit()
     for problem in p.list:

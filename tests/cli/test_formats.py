@@ -75,8 +75,18 @@ def documents(tmp, catalogue, paths):
     return [json.loads(l) for l in r.stdout.decode().splitlines()]
 
 
+def shown_line(f):
+    """Where the formats place a finding: the line its message prints when that is one of its lines (an arc's
+    state comparison names the arc's first line and the event compared, and prints the event's), else its
+    first line."""
+    m = re.search(r"on the line ?(\d+)", f["message"])
+    if m and int(m.group(1)) in f["lines"]:
+        return int(m.group(1))
+    return f["lines"][0] if f["lines"] else None
+
+
 def json_findings(doc):
-    return [(f["code"], f["lines"][0] if f["lines"] else None) for f in doc["findings"]]
+    return [(f["code"], shown_line(f)) for f in doc["findings"]]
 
 
 def output(tmp, catalogue, fmt, paths):
@@ -95,6 +105,11 @@ def test_every_format_names_the_json_documents_findings(fixtures, name):
     expected = json_findings(doc)
     if name != "valid":
         assert expected, "the broken file has findings"
+    if name == "off-the-asteroid":
+        # The arc that ends at the rendezvous is compared with it: the message
+        # prints the rendezvous's line, and every format places it there.
+        [arc] = [f for f in doc["findings"] if f["code"] == "Error201"]
+        assert len(arc["lines"]) == 2 and shown_line(arc) == arc["lines"][-1] != arc["lines"][0]
 
     # gcc: FILE:LINE: error: MESSAGE [CODE], then the hints' notes; with
     # --verbose a line per finding, else a run of identical findings (the

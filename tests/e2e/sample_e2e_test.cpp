@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "astro/ephemeris.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "support/samples.hpp"
 #include "support/support.hpp"
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "astro/asteroid_table.hpp"
+#include "legacy/asteroid_table.hpp"
+#include "legacy/input_entry_points.hpp"
 #include "support/support.hpp"
 
 namespace {
@@ -76,7 +78,7 @@ vestra::testing::Outcome load(const std::string& text, std::size_t block = vestr
   const auto file = dir / "VESTRA_Asteroids_Data.txt";
   vestra::testing::write_file(file, text);
   return capture([&] {
-    vestra::input::read_asteroids_data(file.c_str(), block);
+    vestra::legacy::read_asteroids_data(file.c_str(), block);
     return true;
   });
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/solution_reader.hpp"
+#include "legacy/input_entry_points.hpp"
 #include "model/records.hpp"
 #include "support/support.hpp"
 
@@ -62,7 +62,7 @@ inline ReadResult read_text(const std::string& text,
   const auto file = dir / "Result.txt";
   write_file(file, text);
   ReadResult r;
-  r.outcome = capture([&] { return vestra::input::read_solution_file(r.ships, r.num_ships, file.c_str(), limits); });
+  r.outcome = capture([&] { return vestra::legacy::read_solution_file(r.ships, r.num_ships, file.c_str(), limits); });
   return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "astro/ephemeris.hpp"
 #include "input/input_fixtures.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "report/message_text.hpp"
 
 namespace {

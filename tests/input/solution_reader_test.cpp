@@ -1,7 +1,6 @@
 // The solution file reader: every message with the line it names, the records a
 // file yields, and the limits on lines.
 
-#include "input/solution_reader.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "input/input_fixtures.hpp"
+#include "legacy/input_entry_points.hpp"
 
 namespace {
 
@@ -586,7 +586,7 @@ TEST(ReadSolutionFile, AFileThatIsNotRegularIsNotRead) {
     std::vector<ShipClass> ships;
     int n = 0;
     const auto o = vestra::testing::capture(
-        [&] { return vestra::input::read_solution_file(ships, n, file.c_str(), ReaderLimits{}); });
+        [&] { return vestra::legacy::read_solution_file(ships, n, file.c_str(), ReaderLimits{}); });
     EXPECT_EQ(o.out, "ErrorA01. File Open Error: Cannot find the solution file.\n");
   }
 }

@@ -88,3 +88,15 @@ def test_a_catalogue_that_is_not_one_raises_whole(client, tmp_path):
     with pytest.raises(vestra.CatalogueError, match="record 1") as e:
         vestra.distributed.verify_files(client, [str(tmp_path / "Result.txt")], str(broken), timeout=WAIT)
     assert (e.value.path, e.value.record) == (str(broken), 1)
+
+
+def test_progress_is_told_here_as_the_tasks_finish(client, samples, tmp_path):
+    catalogue = str(samples["mining"].catalogue)
+    paths = files(samples, tmp_path, 5) + [str(tmp_path / "missing.txt")]
+    calls = []
+    outcomes = vestra.distributed.verify_files(client, paths, catalogue, result=lambda r: r.valid, timeout=WAIT,
+                                               progress=lambda done, total: calls.append((done, total)))
+    assert [o.ok for o in outcomes] == [True] * 5 + [False], "the missing file is its own outcome's error"
+    assert calls and calls[-1] == (6, 6)
+    assert [d for d, _ in calls] == sorted(set(d for d, _ in calls)), "done only grows"
+    assert all(t == 6 for _, t in calls)

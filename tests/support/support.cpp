@@ -1,3 +1,4 @@
+#include "legacy/asteroid_table.hpp"
 #include "support/support.hpp"
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@
 #include "astro/ephemeris.hpp"
 #include "checks/fleet.hpp"
 #include "core/verify.hpp"
-#include "facade/sink.hpp"
+#include "legacy/sink.hpp"
 #include "report/message_text.hpp"
 #ifdef VESTRA_REPORT_EXE_FOR_E2E
 #include <nlohmann/json.hpp>
@@ -38,15 +39,15 @@ void capture_sink(std::string_view line) {
 
 Capture::Capture() : previous_(g_capture) {
   g_capture = this;
-  facade::set_sink(&capture_sink);
-  facade::set_exit_handler(&throwing_exit);
+  legacy::set_sink(&capture_sink);
+  legacy::set_exit_handler(&throwing_exit);
 }
 
 Capture::~Capture() {
   g_capture = previous_;
   if (!previous_) {
-    facade::set_sink(nullptr);
-    facade::set_exit_handler(nullptr);
+    legacy::set_sink(nullptr);
+    legacy::set_exit_handler(nullptr);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "legacy/trajectory_entry_points.hpp"
 #include "trajectory/dynamics.hpp"
 
 #include <gtest/gtest.h>

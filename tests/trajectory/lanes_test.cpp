@@ -3,6 +3,7 @@
 // kernel alike; arcs that leave the plain course are handed back; and the
 // verification prints what the one-at-a-time verification prints, in order.
 
+#include "legacy/trajectory_entry_points.hpp"
 #include "trajectory/lanes.hpp"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST(SideBySide, VerificationPrintsWhatTheOneAtATimeVerificationPrints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto alone = vestra::testing::capture([&] {
-      for (const ShipClass& ship : c.ships) vestra::trajectory::verify_ship_arcs(ship, vestra::trajectory::kFastDynamics);
+      for (const ShipClass& ship : c.ships) vestra::legacy::verify_ship_arcs(ship, vestra::trajectory::kFastDynamics);
       return true;
     });
     const auto whole = vestra::testing::capture([&] { return CheckBuringArc(c.ships); });

@@ -3,6 +3,8 @@
 // integrations that do not reach their end, and a long burn under daily thrust
 // lines checked against an independent, tighter integration.
 
+#include "legacy/asteroid_table.hpp"
+#include "legacy/trajectory_entry_points.hpp"
 #include "trajectory/reintegration.hpp"
 
 #include <gtest/gtest.h>

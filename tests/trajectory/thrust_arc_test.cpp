@@ -1,5 +1,6 @@
 // The split of thrust lines into burns and every thrust-line message.
 
+#include "legacy/trajectory_entry_points.hpp"
 #include "trajectory/thrust_arc.hpp"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "astro/elements.hpp"
 #include "astro/ephemeris.hpp"
 #include "astro/kepler.hpp"
+#include "legacy/asteroid_table.hpp"
 
 namespace vestra::sample {
 

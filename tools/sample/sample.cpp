@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "astro/asteroid_table.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "report/sample_catalogue.hpp"
 
 namespace vestra::sample {

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "arc_design.hpp"
-#include "astro/asteroid_table.hpp"
+#include "legacy/asteroid_table.hpp"
 #include "report/sample_catalogue.hpp"
 
 namespace vestra::sample {

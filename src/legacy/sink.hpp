@@ -1,6 +1,6 @@
 #pragma once
 // The one way out of the entry points that print: every message line goes
-// through facade::line, every fatal end through facade::fatal. Both are
+// through legacy::line, every fatal end through legacy::fatal. Both are
 // replaceable so that tests and tools that run those entry points can capture
 // the lines and take over the exit. The verification core never comes here.
 
@@ -9,7 +9,7 @@
 
 #include "model/finding.hpp"
 
-namespace vestra::facade {
+namespace vestra::legacy {
 
 // Receives one message line without its line break.
 using Sink = void (*)(std::string_view line);
@@ -40,4 +40,4 @@ bool print_first(const Recorder& recorder);
 // there is none.
 void end_on_first(const Recorder& recorder);
 
-}  // namespace vestra::facade
+}  // namespace vestra::legacy

@@ -1,6 +1,6 @@
-// The re-integration entry points that print their message and end the run.
+#include "legacy/trajectory_entry_points.hpp"
 
-#include "facade/sink.hpp"
+#include "legacy/sink.hpp"
 #include "report/message_text.hpp"
 #include "trajectory/dynamics.hpp"
 #include "trajectory/reintegration.hpp"
@@ -11,7 +11,7 @@ namespace {
 using vestra::Recorder;
 
 [[noreturn]] void sun_distance_failure(const vestra::trajectory::SunDistanceViolation& v) {
-  vestra::facade::fail(vestra::msg::between(vestra::msg::Error101, v.first_line, v.second_line),
+  vestra::legacy::fail(vestra::msg::between(vestra::msg::Error101, v.first_line, v.second_line),
                        vestra::msg::row(vestra::msg::Id::Error101).status);
 }
 
@@ -36,18 +36,17 @@ void LowThrustDy(double t, const double* x, double* dx, const double* p) {
 bool Test_LowThrustData(const BurningArc& arc, int& num_burns, std::vector<int>& burn_first_lines,
                         std::vector<int>& burn_last_lines) {
   const auto failure = vestra::trajectory::thrust_line_failure(arc, num_burns, burn_first_lines, burn_last_lines);
-  if (failure) vestra::facade::fail(vestra::report::message_text(*failure), failure->status());
+  if (failure) vestra::legacy::fail(vestra::report::message_text(*failure), failure->status());
   return true;
 }
 
-bool vestra::trajectory::verify_ship_arcs(const ShipClass& ship, const ArcDynamics& dynamics) {
+void vestra::legacy::verify_ship_arcs(const ShipClass& ship, const trajectory::ArcDynamics& dynamics) {
   Recorder recorder(Mode::kFirst);
-  ReintegrationOptions options;
+  trajectory::ReintegrationOptions options;
   options.dynamics = &dynamics;
   options.side_by_side = false;
-  reintegrate(std::span<const ShipClass>(&ship, 1), options, recorder);
-  facade::end_on_first(recorder);
-  return true;
+  trajectory::reintegrate(std::span<const ShipClass>(&ship, 1), options, recorder);
+  end_on_first(recorder);
 }
 
 namespace {
@@ -55,7 +54,7 @@ namespace {
 bool check_arcs(std::span<const ShipClass> ships) {
   Recorder recorder(vestra::Mode::kFirst);
   vestra::trajectory::reintegrate(ships, vestra::trajectory::ReintegrationOptions{}, recorder);
-  vestra::facade::end_on_first(recorder);
+  vestra::legacy::end_on_first(recorder);
   return true;
 }
 
@@ -71,13 +70,13 @@ bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vecto
   const vestra::trajectory::ArcIntegration integrated =
       vestra::trajectory::integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, vestra::trajectory::kFastDynamics);
   vestra::trajectory::compare_arc(arc, integrated, recorder);
-  vestra::facade::end_on_first(recorder);
+  vestra::legacy::end_on_first(recorder);
   return true;
 }
 
 bool Judge_rvmf(const double* a, const double* b, int line) {
   Recorder recorder(vestra::Mode::kFirst);
   vestra::trajectory::judge_state(a, b, static_cast<long long>(line) + 1, recorder);
-  vestra::facade::end_on_first(recorder);
+  vestra::legacy::end_on_first(recorder);
   return true;
 }

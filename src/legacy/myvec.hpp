@@ -1,6 +1,7 @@
 #pragma once
 // A small dynamically sized vector of doubles with element-wise arithmetic,
-// products, norms and stream input and output. Part of the numerical toolkit.
+// products, norms and stream input and output. Kept with the entry points: the
+// verification does not use it.
 
 #include <istream>
 #include <ostream>

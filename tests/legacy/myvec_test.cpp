@@ -1,4 +1,4 @@
-#include "vec/myvec.hpp"
+#include "legacy/myvec.hpp"
 
 #include <gtest/gtest.h>
 

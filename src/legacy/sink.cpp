@@ -1,4 +1,4 @@
-#include "facade/sink.hpp"
+#include "legacy/sink.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include "astro/notice.hpp"
 #include "report/message_text.hpp"
 
-namespace vestra::facade {
+namespace vestra::legacy {
 namespace {
 
 void stdout_sink(std::string_view text) {
@@ -65,4 +65,4 @@ void end_on_first(const Recorder& recorder) {
   fail(report::message_text(f), f.status());
 }
 
-}  // namespace vestra::facade
+}  // namespace vestra::legacy

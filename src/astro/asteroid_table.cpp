@@ -1,3 +1,0 @@
-#include "astro/asteroid_table.hpp"
-
-std::vector<AsteroidRow> t_eles_asteroids;
