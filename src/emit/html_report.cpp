@@ -1332,25 +1332,27 @@ void timeline_window(std::string& out, const TimeAxis& ax) {
   const double w0 = mission::kStartMjd;
   const double w1 = mission::kEndMjd;
   const auto wx = [&](double t) { return ax.x0 + (std::clamp(t, w0, w1) - w0) / (w1 - w0) * (ax.x1 - ax.x0); };
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline window\" viewBox=\"0 0 1100 40\" "
-         "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"The "
-         "solution within the mission window\"><rect x=\"" + coordinate(ax.x0) + "\" y=\"15\" width=\"" +
-         coordinate(ax.x1 - ax.x0) + "\" height=\"8\" fill=\"#e6e8ec\" stroke=\"#b9bcc2\"/><rect class=\"span\" x=\"" +
-         coordinate(wx(ax.t0)) + "\" y=\"15\" width=\"" + coordinate(std::max(wx(ax.t1) - wx(ax.t0), 1.5)) +
-         "\" height=\"8\" fill=\"#5b6b8c\"/><text x=\"" + coordinate(ax.x0) +
-         "\" y=\"36\" fill=\"#555\">mission start, MJD " + number(w0) + "</text><text x=\"" + coordinate(ax.x1) +
-         "\" y=\"36\" fill=\"#555\" text-anchor=\"end\">mission end, MJD " + number(w1) + "</text><text x=\"" +
-         coordinate(std::clamp((wx(ax.t0) + wx(ax.t1)) / 2.0, ax.x0 + 40.0, ax.x1 - 40.0)) +
-         "\" y=\"11\" fill=\"#222\" text-anchor=\"middle\">this solution</text></svg>";
+  out +=
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline window\" viewBox=\"0 0 1100 40\" "
+      "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"The "
+      "solution within the mission window\"><rect x=\"" +
+      coordinate(ax.x0) + "\" y=\"15\" width=\"" + coordinate(ax.x1 - ax.x0) +
+      "\" height=\"8\" fill=\"#e6e8ec\" stroke=\"#b9bcc2\"/><rect class=\"span\" x=\"" + coordinate(wx(ax.t0)) +
+      "\" y=\"15\" width=\"" + coordinate(std::max(wx(ax.t1) - wx(ax.t0), 1.5)) +
+      "\" height=\"8\" fill=\"#5b6b8c\"/><text x=\"" + coordinate(ax.x0) +
+      "\" y=\"36\" fill=\"#555\">mission start, MJD " + number(w0) + "</text><text x=\"" + coordinate(ax.x1) +
+      "\" y=\"36\" fill=\"#555\" text-anchor=\"end\">mission end, MJD " + number(w1) + "</text><text x=\"" +
+      coordinate(std::clamp((wx(ax.t0) + wx(ax.t1)) / 2.0, ax.x0 + 40.0, ax.x1 - 40.0)) +
+      "\" y=\"11\" fill=\"#222\" text-anchor=\"middle\">this solution</text></svg>";
 }
 
 // A ship's row of the timeline, as its findings' marks need it.
 struct TimelineRow {
   std::string id;
   std::string colour;
-  double base;                      // the row's baseline
+  double base;  // the row's baseline
   std::vector<MarkedEvent> events;
-  double last;                      // the epoch of its last event
+  double last;  // the epoch of its last event
 };
 
 // The row of a ship: its flight, the thrust band of its arcs and its events.
@@ -1413,8 +1415,8 @@ TimelineRow timeline_row(std::string& out, const ShipClass& ship, std::size_t ro
     std::string shape = mark_shape(e.mark, ax.x(e.epoch), base, 8.0, colour, false);
     const std::size_t end = shape.rfind("/>");
     const std::string tag = shape.substr(1, shape.find(' ') - 1);
-    shape = shape.substr(0, end) + " class=\"event\"><title>Ship " + id + ": " + escape(describe(e.ref)) +
-            ", MJD " + number(e.epoch) + (e.mark == Mark::kMiner ? ", miner left" : "") +
+    shape = shape.substr(0, end) + " class=\"event\"><title>Ship " + id + ": " + escape(describe(e.ref)) + ", MJD " +
+            number(e.epoch) + (e.mark == Mark::kMiner ? ", miner left" : "") +
             (e.mark == Mark::kCollection ? ", resources collected" : "") + "</title></" + tag + ">";
     out += shape;
   }
@@ -1449,9 +1451,8 @@ void timeline_marks(std::string& marks, const Report& r, const Locator& locator,
     const std::string attrs = " class=\"finding-mark\" data-ship=\"" + id + "\" data-findings=\"" + ids + "\"";
     const std::string titled = "><title>Ship " + id + ": " + escape(title) + "</title>";
     if (on == static_cast<int>(FindingPlace::On::kArc)) {
-      const auto arc = std::find_if(ship.arcs.begin(), ship.arcs.end(), [&](const BurningArc& a) {
-        return a.state_start.line + 1LL == first_line;
-      });
+      const auto arc = std::find_if(ship.arcs.begin(), ship.arcs.end(),
+                                    [&](const BurningArc& a) { return a.state_start.line + 1LL == first_line; });
       if (arc == ship.arcs.end()) continue;
       const double a = ax.x(arc->state_start.epoch);
       const double b = std::max(ax.x(arc->state_end.epoch), a + 3.0);
@@ -1479,11 +1480,12 @@ void timeline_legend(std::string& out) {
     out += "<span><svg width=\"12\" height=\"12\" aria-hidden=\"true\">" + mark_shape(m, 6, 6, 9, "#777") + "</svg>" +
            std::string(mark_name(m)) + "</span>";
   }
-  out += "<span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><path d=\"M1 11L5 3H17L21 11z\" fill=\"#777\"/>"
-         "</svg>thrust magnitude</span><span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><rect x=\"1\" "
-         "y=\"4\" width=\"20\" height=\"4\" fill=\"#e00\"/></svg>finding along a flight</span><span><svg width=\"14\" "
-         "height=\"14\" aria-hidden=\"true\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"none\" stroke=\"#e00\" "
-         "stroke-width=\"2\"/></svg>finding at an event</span></div>";
+  out +=
+      "<span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><path d=\"M1 11L5 3H17L21 11z\" fill=\"#777\"/>"
+      "</svg>thrust magnitude</span><span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><rect x=\"1\" "
+      "y=\"4\" width=\"20\" height=\"4\" fill=\"#e00\"/></svg>finding along a flight</span><span><svg width=\"14\" "
+      "height=\"14\" aria-hidden=\"true\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"none\" stroke=\"#e00\" "
+      "stroke-width=\"2\"/></svg>finding at an event</span></div>";
 }
 
 void timeline_section(std::string& out, const Document& d, const Locator& locator) {

@@ -508,10 +508,12 @@ void finding_marks(std::string& out, const Report& report, const ArcPixels& arc_
       }
       if (d.empty()) {
         // Not integrated: the line between its two events, dashed.
-        const auto a = std::find_if(event_at.begin(), event_at.end(),
-                                    [&](const auto& x) { return std::get<1>(x.first) == ship && std::get<3>(x.first) == first; });
-        const auto b = std::find_if(event_at.begin(), event_at.end(),
-                                    [&](const auto& x) { return std::get<1>(x.first) == ship && std::get<2>(x.first) == last; });
+        const auto a = std::find_if(event_at.begin(), event_at.end(), [&](const auto& x) {
+          return std::get<1>(x.first) == ship && std::get<3>(x.first) == first;
+        });
+        const auto b = std::find_if(event_at.begin(), event_at.end(), [&](const auto& x) {
+          return std::get<1>(x.first) == ship && std::get<2>(x.first) == last;
+        });
         if (a != event_at.end() && b != event_at.end()) {
           const PlotPoint ends[2] = {a->second, b->second};
           append_polyline(d, ends);

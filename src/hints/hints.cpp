@@ -603,8 +603,7 @@ class DigitTraps : Finder {
           out.add(a.m_half, a.coarsest_m, e.first_line);
           out.add(b.m_half, b.coarsest_m, e.last_line);
           break;
-        case Measured::kEpoch:
-          break;
+        case Measured::kEpoch: break;
       }
     };
     const Explains& x = message_row(f.id).explains;

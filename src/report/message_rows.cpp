@@ -10,12 +10,12 @@ namespace vestra::report {
 
 namespace {
 
-using msg::Id;
 using checks::kMaxBodyDr;
 using checks::kMaxBodyDv;
 using checks::kMaxEventDm;
 using checks::kMaxEventDr;
 using checks::kMaxEventDt;
+using msg::Id;
 
 constexpr std::string_view kReading = "reading the solution file, line by line";
 constexpr std::string_view kStructure = "the whole-file structure, after the last line";
@@ -38,7 +38,8 @@ constexpr std::string_view kDigits =
     "Values written with too few significant digits (a %g or %.6f format): write every real with 15 to 17 "
     "significant digits (printf %.17g).";
 
-// One row per message, in the order of Id.
+// One row per message, in the order of Id: a row a field to a line, as a table reads.
+// clang-format off
 constexpr MessageRow kTable[] = {
     {Id::Error000, Place::kFile, "command-line arguments", kNoVerdict,
      kStart,
@@ -512,6 +513,7 @@ constexpr MessageRow kTable[] = {
      "Run the verifier in a folder it may write to."},
 
 };
+// clang-format on
 
 constexpr bool one_row_per_id_in_order() {
   if (sizeof kTable / sizeof kTable[0] != static_cast<std::size_t>(msg::kRows)) return false;

@@ -16,12 +16,12 @@ namespace vestra::report {
 // How a message's code places it.
 enum class Place : unsigned char {
   kFile,
-  kLine,       // a line read or paired before the ships exist
-  kEvent,      // the event whose line the message names
+  kLine,   // a line read or paired before the ships exist
+  kEvent,  // the event whose line the message names
   kLaunch,
-  kArc,        // the arc holding the named line
-  kArcEnd,     // the arc that ends at the named line (the state comparisons)
-  kArcCount,   // the arc after the 0-based line the message names
+  kArc,       // the arc holding the named line
+  kArcEnd,    // the arc that ends at the named line (the state comparisons)
+  kArcCount,  // the arc after the 0-based line the message names
   kShip,
   kFleet,
   kCatalogue,
@@ -61,11 +61,11 @@ struct MessageRow {
   std::string_view quantity;  // what the check measures, in a few words
   int report_status;          // vestra-report's exit status when it is the verdict, or kNoVerdict
   // The notes of the message reference.
-  std::string_view phase;     // where in the verification it is checked
-  std::string_view when;      // the condition
-  Limit limit;                // the limit, or kNoLimit for a structural rule
-  std::string_view causes;    // what usually leads to it
-  std::string_view change;    // what to change in the file
+  std::string_view phase;   // where in the verification it is checked
+  std::string_view when;    // the condition
+  Limit limit;              // the limit, or kNoLimit for a structural rule
+  std::string_view causes;  // what usually leads to it
+  std::string_view change;  // what to change in the file
   Explains explains = {};
 };
 
