@@ -37,7 +37,7 @@
 #include "report/locate.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
-#include "report/text_report.hpp"
+#include "emit/text_report.hpp"
 #include "schema_check.hpp"
 #include "support/finding_lines.hpp"
 

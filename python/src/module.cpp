@@ -31,7 +31,7 @@
 #include "report/json_report.hpp"
 #include "report/margins.hpp"
 #include "report/message_text.hpp"
-#include "report/oem.hpp"
+#include "emit/oem.hpp"
 #include "trajectory/paths.hpp"
 #include "vestra/version.hpp"
 

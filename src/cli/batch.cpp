@@ -29,7 +29,7 @@
 #include "report/one_ship.hpp"
 #include "input/regular_file.hpp"
 #include "report/message_reference.hpp"
-#include "report/state_dump.hpp"
+#include "emit/state_dump.hpp"
 #include "trajectory/paths.hpp"
 
 namespace vestra::cli {

@@ -16,7 +16,7 @@
 
 #include "report/document.hpp"
 #include "report/provenance.hpp"
-#include "report/state_dump.hpp"
+#include "emit/state_dump.hpp"
 #include "trajectory/paths.hpp"
 
 namespace vestra::emit {

@@ -7,17 +7,17 @@
 
 #include "emit/emitter.hpp"
 #include "report/condense.hpp"
-#include "report/html_report.hpp"
+#include "emit/html_report.hpp"
 #include "report/json_report.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 #include "report/message_reference.hpp"
 #include "report/message_text.hpp"
-#include "report/oem.hpp"
+#include "emit/oem.hpp"
 #include "report/provenance.hpp"
-#include "report/text_report.hpp"
-#include "report/trajectory_plot.hpp"
+#include "emit/text_report.hpp"
+#include "emit/trajectory_plot.hpp"
 #include "vestra/version.hpp"
 
 namespace vestra::emit {

@@ -1,7 +1,5 @@
 #include "emit/provenance.hpp"
 
-#include <openssl/evp.h>
-
 #include <ctime>
 
 #include "emit/build_info.hpp"
@@ -12,20 +10,6 @@
 #include "vestra/version.hpp"
 
 namespace vestra::emit {
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * n);
-  for (unsigned int k = 0; k < n; ++k) {
-    out += kHex[digest[k] >> 4];
-    out += kHex[digest[k] & 0xF];
-  }
-  return out;
-}
 
 report::FileDigest digest_file(const std::string& path, std::size_t max_bytes) {
   report::FileDigest f;

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "emit/digest.hpp"
 #include "report/document.hpp"
 #include "report/provenance.hpp"
 
 namespace vestra::emit {
-
-// SHA-256 of bytes, lower-case hex; empty if libcrypto fails.
-std::string sha256_hex(std::string_view bytes);
 
 // The catalogue file as judged: read again (a regular file, at most max_bytes)
 // for its digest; sha256 empty when it cannot be read whole.

@@ -7,6 +7,7 @@
 
 #include "parallel/worker_pool.hpp"
 #include "report/locate.hpp"
+#include "report/message_rows.hpp"
 #include "report/message_text.hpp"
 
 namespace vestra::report {
@@ -40,10 +41,8 @@ Verdict verdict_of(const Report& report) {
 int status_of(const Report& report) {
   const Finding* f = report.first();
   if (f == nullptr) return kStatusValid;
-  if (f->id == msg::Id::ErrorA01 || f->id == msg::Id::ErrorA00_catalogue || f->id == msg::Id::ErrorA00_malformed) {
-    return kStatusUnreadable;
-  }
-  return kStatusInvalid;
+  const int status = message_row(f->id).report_status;
+  return status == kNoVerdict ? kStatusInvalid : status;
 }
 
 // A catalogue beside the solution, when the one given cannot be opened.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/verify.hpp"
-#include "report/hints.hpp"
+#include "hints/hints.hpp"
 
 namespace vestra::report {
 

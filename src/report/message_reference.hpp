@@ -10,7 +10,8 @@
 
 namespace vestra::report {
 
-// The explanation of one row of the message table.
+// The explanation of one row of the message table, from its row of the reports
+// (report/message_rows.hpp) with its limit written out.
 struct MessageNotes {
   std::string_view phase;   // where in the verification it is checked
   std::string_view when;    // the condition
@@ -25,8 +26,8 @@ MessageNotes message_notes(msg::Id id);
 // lines, V for a value, ID for a ship, N and M for two counts.
 std::string message_template(const msg::Row& row);
 
-// vestra-report's exit status when this message is the verdict; -1 when
-// vestra-report never gives it as a verdict.
+// vestra-report's exit status when this message is the verdict; -1
+// (kNoVerdict) when vestra-report never gives it as a verdict.
 int report_status(msg::Id id);
 
 // One row's entry of the page: its heading ("### Error704: ..."), the text,

@@ -5,8 +5,8 @@
 
 #include "core/file_lines.hpp"
 #include "input/number_parse.hpp"
+#include "hints/hints.hpp"
 #include "parallel/worker_pool.hpp"
-#include "report/hints.hpp"
 #include "report/locate.hpp"
 #include "report/message_text.hpp"
 

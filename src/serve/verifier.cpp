@@ -1,7 +1,7 @@
 #include "serve/verifier.hpp"
 
 #include "report/document.hpp"
-#include "report/html_report.hpp"
+#include "emit/html_report.hpp"
 #include "report/json_report.hpp"
 #include "trajectory/lane_block.hpp"
 #include "trajectory/lanes.hpp"

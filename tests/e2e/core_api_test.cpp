@@ -18,7 +18,7 @@
 #include "core/verify.hpp"
 #include "report/document.hpp"
 #include "report/message_text.hpp"
-#include "report/text_report.hpp"
+#include "emit/text_report.hpp"
 #include "support/finding_lines.hpp"
 #include "support/mutations.hpp"
 #include "support/samples.hpp"

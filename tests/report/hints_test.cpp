@@ -2,7 +2,7 @@
 // first-failure mode to the verdict itself), and no hint but the catalogue's
 // fires on a valid sample.
 
-#include "report/hints.hpp"
+#include "hints/hints.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 // doubles; paths thinned for size are said to be, and the large sample's are
 // not thinned. The page in a real browser: tests/cli/check_html_page.py.
 
-#include "report/html_report.hpp"
+#include "emit/digest.hpp"
+#include "emit/html_report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 #include "report/report_fixtures.hpp"
-#include "report/state_dump.hpp"
-#include "report/trajectory_plot.hpp"
+#include "emit/state_dump.hpp"
+#include "emit/trajectory_plot.hpp"
 #include "trajectory/paths.hpp"
 
 namespace {
@@ -89,14 +90,14 @@ TEST(Markup, NumbersThatAreNotFiniteReadNanAndInf) {
   for (const auto& [x, text] : cases) EXPECT_EQ(markup::number(x), text);
 }
 
-TEST(Markup, Sha256OfKnownTexts) {
+TEST(Digest, Sha256OfKnownTexts) {
   const std::pair<std::string, const char*> cases[] = {
       {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
       {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
       {std::string(1000, 'a'), "Qe3s5C1j6Nm/UVqbppMuHCDLyfWl0TRkWttdsblzfqM="},
   };
-  for (const auto& [text, digest] : cases) EXPECT_EQ(markup::sha256_base64(text), digest) << text.size();
+  for (const auto& [text, digest] : cases) EXPECT_EQ(vestra::emit::sha256_base64(text), digest) << text.size();
 }
 
 // Every place of a document that holds text from the files or the command
@@ -218,8 +219,8 @@ TEST(HtmlReport, OnlyItsOwnStyleAndScriptMayRunAndNothingIsFetched) {
   const std::string script = between(page, "<script>", "</script>");
   ASSERT_FALSE(style.empty());
   ASSERT_FALSE(script.empty());
-  EXPECT_EQ(policy, "default-src 'none'; style-src 'sha256-" + markup::sha256_base64(style) +
-                        "'; script-src 'sha256-" + markup::sha256_base64(script) +
+  EXPECT_EQ(policy, "default-src 'none'; style-src 'sha256-" + vestra::emit::sha256_base64(style) +
+                        "'; script-src 'sha256-" + vestra::emit::sha256_base64(script) +
                         "'; img-src 'none'; base-uri 'none'; form-action 'none'");
   EXPECT_LT(page.find("Content-Security-Policy"), page.find("<style>")) << "the policy comes before what it allows";
   // The SVG namespace is a name, not an address the browser loads.

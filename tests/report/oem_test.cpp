@@ -2,7 +2,7 @@
 // lines. The dates expected were taken from a Gregorian calendar of its own
 // (Python's datetime), not from the writer's arithmetic.
 
-#include "report/oem.hpp"
+#include "emit/oem.hpp"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // finding under its ship and event with what it measured against its limit,
 // and the one-line summaries of a run over several solutions.
 
-#include "report/text_report.hpp"
+#include "emit/text_report.hpp"
 
 #include <gtest/gtest.h>
 

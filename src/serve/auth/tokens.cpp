@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "emit/digest.hpp"
+
 namespace vestra::serve::auth {
 
 namespace {
@@ -26,17 +28,9 @@ std::optional<std::string> new_token() {
   return "vst_" + hex(bytes, sizeof bytes);
 }
 
-std::string sha256_raw(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr) != 1) return {};
-  return std::string(reinterpret_cast<const char*>(digest), n);
-}
+std::string sha256_raw(std::string_view bytes) { return emit::sha256_raw(bytes); }
 
-std::string sha256_hex(std::string_view bytes) {
-  const std::string raw = sha256_raw(bytes);
-  return hex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
-}
+std::string sha256_hex(std::string_view bytes) { return emit::sha256_hex(bytes); }
 
 bool same_digest(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a.empty()) return false;

@@ -1,4 +1,4 @@
-#include "report/oem.hpp"
+#include "emit/oem.hpp"
 
 #include <cmath>
 #include <cstdio>

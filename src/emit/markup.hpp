@@ -52,7 +52,4 @@ std::string without_folder(std::string text, std::string_view working_folder);
 // The working folder of the process, absolute; empty when it cannot be known.
 std::string working_folder();
 
-// The SHA-256 digest of s, base64-encoded, as CSP source expressions write it.
-std::string sha256_base64(std::string_view s);
-
 }  // namespace vestra::report::markup

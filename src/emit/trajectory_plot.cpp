@@ -1,4 +1,4 @@
-#include "report/trajectory_plot.hpp"
+#include "emit/trajectory_plot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "astro/constants.hpp"
 #include "astro/ephemeris.hpp"
 #include "model/constants.hpp"
-#include "report/markup.hpp"
-#include "report/text_report.hpp"
+#include "emit/markup.hpp"
+#include "emit/text_report.hpp"
 
 namespace vestra::report {
 
@@ -467,6 +467,104 @@ std::string left_out_text(const trajectory::PathTotals& totals) {
          "with every flight's first and last state";
 }
 
+namespace {
+
+// The pixels of every arc drawn, by ship and first line.
+using ArcPixels = std::map<std::pair<int, long long>, std::vector<std::vector<PlotPoint>>>;
+
+// The findings: one mark per place, naming every finding there.
+void finding_marks(std::string& out, const Report& report, const ArcPixels& arc_pixels,
+                   const std::map<PlaceKey, PlotPoint>& event_at) {
+  const Locator locator(report);
+  std::map<PlaceKey, std::vector<std::size_t>> by_place;
+  std::vector<PlaceKey> order;
+  for (std::size_t k = 0; k < report.findings.size(); ++k) {
+    const FindingPlace fp = place_of_finding(report.findings[k], locator);
+    if (fp.on == FindingPlace::On::kNothing) continue;
+    const PlaceKey key{static_cast<int>(fp.on), fp.ship, fp.first_line, fp.last_line};
+    std::vector<std::size_t>& list = by_place[key];
+    if (list.empty()) order.push_back(key);
+    list.push_back(k);
+  }
+  out += "<g class=\"findings\" fill=\"none\" stroke=\"#e00\">";
+  for (const PlaceKey& key : order) {
+    // Named copies for the lambdas below: not every compiler lets one capture a structured binding.
+    const int on = std::get<0>(key);
+    const int ship = std::get<1>(key);
+    const long long first = std::get<2>(key);
+    const long long last = std::get<3>(key);
+    const std::vector<std::size_t>& list = by_place[key];
+    std::string ids;
+    std::string title;
+    findings_at_place(report, locator, list, ids, title);
+    const std::string attrs = " class=\"finding-mark\" data-ship=\"" + std::to_string(ship) + "\" data-findings=\"" +
+                              ids + "\"";
+    const std::string titled = "><title>Ship " + std::to_string(ship) + ": " + escape(title) + "</title>";
+    if (on == static_cast<int>(FindingPlace::On::kArc)) {
+      std::string d;
+      const auto it = arc_pixels.find({ship, first});
+      if (it != arc_pixels.end()) {
+        for (const std::vector<PlotPoint>& l : it->second) append_polyline(d, l);
+      }
+      if (d.empty()) {
+        // Not integrated: the line between its two events, dashed.
+        const auto a = std::find_if(event_at.begin(), event_at.end(), [&](const auto& x) {
+          return std::get<1>(x.first) == ship && std::get<3>(x.first) == first;
+        });
+        const auto b = std::find_if(event_at.begin(), event_at.end(), [&](const auto& x) {
+          return std::get<1>(x.first) == ship && std::get<2>(x.first) == last;
+        });
+        if (a != event_at.end() && b != event_at.end()) {
+          const PlotPoint ends[2] = {a->second, b->second};
+          append_polyline(d, ends);
+        }
+        if (d.empty()) continue;
+        out += "<path" + attrs + " d=\"" + d + "\" stroke-width=\"3\" stroke-dasharray=\"6 4\"" + titled + "</path>";
+      } else {
+        out += "<path" + attrs + " d=\"" + d +
+               "\" stroke-width=\"7\" stroke-opacity=\"0.45\" stroke-linecap=\"round\" clip-path=\"url(#plot-clip)\"" +
+               titled + "</path>";
+      }
+      continue;
+    }
+    PlotPoint at;
+    bool found = false;
+    if (on == static_cast<int>(FindingPlace::On::kEvent)) {
+      const auto it = event_at.find(key);
+      found = it != event_at.end();
+      if (found) at = it->second;
+    } else {
+      // The ship as a whole: at its last event drawn (the map is in the order of the lines).
+      for (const auto& [k, p] : event_at) {
+        if (std::get<1>(k) != ship) continue;
+        at = p;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    out += "<circle" + attrs + " cx=\"" + coordinate(at.x) + "\" cy=\"" + coordinate(at.y) +
+           "\" r=\"9\" stroke-width=\"2.2\"" + titled + "</circle>";
+  }
+  out += "</g>";
+}
+
+// The legend of the ships, beside the plot: ships in columns of per_column.
+void ship_legend(std::string& out, const Report& report, std::size_t per_column) {
+  const std::size_t ships = report.ships.size();
+  out += "<g class=\"ship-legend\" font-size=\"11\" fill=\"#222\">";
+  for (std::size_t k = 0; k < ships; ++k) {
+    const double x = kLeft + kSide + kRight + static_cast<double>(k / per_column) * kLegendColumn;
+    const double y = kTop + 10.0 + static_cast<double>(k % per_column) * kLegendRow;
+    const int id = report.ships[k].id;
+    out += "<path d=\"M" + coordinate(x) + " " + coordinate(y) + "h22\" stroke=\"" + markup::ship_colour(k) +
+           "\" stroke-width=\"3\"/>";
+    text_at(out, x + 28.0, y + 4.0, "Ship " + std::to_string(id));
+  }
+  out += "</g>";
+}
+
+}  // namespace
+
 std::string trajectory_plot(const Document& document, std::span<const trajectory::ArcPath> paths,
                             const PlotOptions& options) {
   const Report& report = document.report;
@@ -517,7 +615,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   sun_and_orbits(out, f, orbits);
 
   // Every ship's path: one path element per ship, one subpath per drawn run.
-  std::map<std::pair<int, long long>, std::vector<std::vector<PlotPoint>>> arc_pixels;  // (ship, first line)
+  ArcPixels arc_pixels;
   out += "<g class=\"paths\" clip-path=\"url(#plot-clip)\" fill=\"none\" stroke-width=\"1.3\" stroke-linejoin=\"round\">";
   for (const ShipClass& ship : report.ships) {
     std::string d;
@@ -557,76 +655,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   }
   out += "</g>";
 
-  // The findings: one mark per place, naming every finding there.
-  const Locator locator(report);
-  std::map<PlaceKey, std::vector<std::size_t>> by_place;
-  std::vector<PlaceKey> order;
-  for (std::size_t k = 0; k < report.findings.size(); ++k) {
-    const FindingPlace fp = place_of_finding(report.findings[k], locator);
-    if (fp.on == FindingPlace::On::kNothing) continue;
-    const PlaceKey key{static_cast<int>(fp.on), fp.ship, fp.first_line, fp.last_line};
-    std::vector<std::size_t>& list = by_place[key];
-    if (list.empty()) order.push_back(key);
-    list.push_back(k);
-  }
-  out += "<g class=\"findings\" fill=\"none\" stroke=\"#e00\">";
-  for (const PlaceKey& key : order) {
-    // Named copies for the lambdas below: not every compiler lets one capture a structured binding.
-    const int on = std::get<0>(key);
-    const int ship = std::get<1>(key);
-    const long long first = std::get<2>(key);
-    const long long last = std::get<3>(key);
-    const std::vector<std::size_t>& list = by_place[key];
-    std::string ids;
-    std::string title;
-    findings_at_place(report, locator, list, ids, title);
-    const std::string attrs = " class=\"finding-mark\" data-ship=\"" + std::to_string(ship) + "\" data-findings=\"" +
-                              ids + "\"";
-    const std::string titled = "><title>Ship " + std::to_string(ship) + ": " + escape(title) + "</title>";
-    if (on == static_cast<int>(FindingPlace::On::kArc)) {
-      std::string d;
-      const auto it = arc_pixels.find({ship, first});
-      if (it != arc_pixels.end()) {
-        for (const std::vector<PlotPoint>& l : it->second) append_polyline(d, l);
-      }
-      if (d.empty()) {
-        // Not integrated: the line between its two events, dashed.
-        const auto a = std::find_if(event_at.begin(), event_at.end(),
-                                    [&](const auto& x) { return std::get<1>(x.first) == ship && std::get<3>(x.first) == first; });
-        const auto b = std::find_if(event_at.begin(), event_at.end(),
-                                    [&](const auto& x) { return std::get<1>(x.first) == ship && std::get<2>(x.first) == last; });
-        if (a != event_at.end() && b != event_at.end()) {
-          const PlotPoint ends[2] = {a->second, b->second};
-          append_polyline(d, ends);
-        }
-        if (d.empty()) continue;
-        out += "<path" + attrs + " d=\"" + d + "\" stroke-width=\"3\" stroke-dasharray=\"6 4\"" + titled + "</path>";
-      } else {
-        out += "<path" + attrs + " d=\"" + d +
-               "\" stroke-width=\"7\" stroke-opacity=\"0.45\" stroke-linecap=\"round\" clip-path=\"url(#plot-clip)\"" +
-               titled + "</path>";
-      }
-      continue;
-    }
-    PlotPoint at;
-    bool found = false;
-    if (on == static_cast<int>(FindingPlace::On::kEvent)) {
-      const auto it = event_at.find(key);
-      found = it != event_at.end();
-      if (found) at = it->second;
-    } else {
-      // The ship as a whole: at its last event drawn (the map is in the order of the lines).
-      for (const auto& [k, p] : event_at) {
-        if (std::get<1>(k) != ship) continue;
-        at = p;
-        found = true;
-      }
-    }
-    if (!found) continue;
-    out += "<circle" + attrs + " cx=\"" + coordinate(at.x) + "\" cy=\"" + coordinate(at.y) +
-           "\" r=\"9\" stroke-width=\"2.2\"" + titled + "</circle>";
-  }
-  out += "</g>";
+  finding_marks(out, report, arc_pixels, event_at);
 
   planet_names(out, f, orbits);
   out += "</g>";
@@ -642,18 +671,7 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
            x + "\" dy=\"14\">" + escape(left_out.substr(cut + 2)) + ".</tspan></text>";
   }
 
-  if (columns > 0) {
-    out += "<g class=\"ship-legend\" font-size=\"11\" fill=\"#222\">";
-    for (std::size_t k = 0; k < ships; ++k) {
-      const double x = kLeft + kSide + kRight + static_cast<double>(k / per_column) * kLegendColumn;
-      const double y = kTop + 10.0 + static_cast<double>(k % per_column) * kLegendRow;
-      const int id = report.ships[k].id;
-      out += "<path d=\"M" + coordinate(x) + " " + coordinate(y) + "h22\" stroke=\"" + markup::ship_colour(k) +
-             "\" stroke-width=\"3\"/>";
-      text_at(out, x + 28.0, y + 4.0, "Ship " + std::to_string(id));
-    }
-    out += "</g>";
-  }
+  if (columns > 0) ship_legend(out, report, per_column);
   out += "</svg>";
   if (options.standalone) out += "\n";
   return markup::without_folder(std::move(out), folder);

@@ -2,7 +2,7 @@
 // The HTML report of a Document: one self-contained page that opens offline in
 // any browser. It holds the verdict (the verifier's exact message, the score
 // and the fleet rule's headroom), every finding and hint, the trajectory plot
-// (report/trajectory_plot.hpp), a timeline of every ship (coasts, burns with
+// (emit/trajectory_plot.hpp), a timeline of every ship (coasts, burns with
 // their thrust magnitude, events, findings), every measured check with its
 // margin in a sortable table, closest calls first, and the mining of every
 // asteroid from the miner to the collection.
@@ -10,7 +10,7 @@
 // The page loads nothing: its style and its small script are inline, and its
 // Content-Security-Policy allows those two alone (by their digests), so that
 // nothing else could run or be fetched even if markup got in. None does: every
-// text that comes from an input file is escaped (report/markup.hpp), and the
+// text that comes from an input file is escaped (emit/markup.hpp), and the
 // script reads nothing but the page's own attributes. Without the script the
 // page shows everything; the script adds the highlighting of a ship and the
 // sorting of the table.

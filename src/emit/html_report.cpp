@@ -1,4 +1,4 @@
-#include "report/html_report.hpp"
+#include "emit/html_report.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,16 @@
 
 #include "astro/constants.hpp"
 #include "astro/ephemeris.hpp"
+#include "emit/digest.hpp"
 #include "checks/constants.hpp"
 #include "model/constants.hpp"
 #include "report/condense.hpp"
 #include "report/locate.hpp"
 #include "report/margins.hpp"
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 #include "report/message_text.hpp"
-#include "report/text_report.hpp"
-#include "report/trajectory_plot.hpp"
+#include "emit/text_report.hpp"
+#include "emit/trajectory_plot.hpp"
 #include "trajectory/constants.hpp"
 #include "vestra/version.hpp"
 
@@ -1326,6 +1327,167 @@ TimeAxis timeline_axis(const Report& r) {
   return ax;
 }
 
+// The mission window, and where in it the solution lies.
+void timeline_window(std::string& out, const TimeAxis& ax) {
+  const double w0 = mission::kStartMjd;
+  const double w1 = mission::kEndMjd;
+  const auto wx = [&](double t) { return ax.x0 + (std::clamp(t, w0, w1) - w0) / (w1 - w0) * (ax.x1 - ax.x0); };
+  out +=
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline window\" viewBox=\"0 0 1100 40\" "
+      "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"The "
+      "solution within the mission window\"><rect x=\"" +
+      coordinate(ax.x0) + "\" y=\"15\" width=\"" + coordinate(ax.x1 - ax.x0) +
+      "\" height=\"8\" fill=\"#e6e8ec\" stroke=\"#b9bcc2\"/><rect class=\"span\" x=\"" + coordinate(wx(ax.t0)) +
+      "\" y=\"15\" width=\"" + coordinate(std::max(wx(ax.t1) - wx(ax.t0), 1.5)) +
+      "\" height=\"8\" fill=\"#5b6b8c\"/><text x=\"" + coordinate(ax.x0) +
+      "\" y=\"36\" fill=\"#555\">mission start, MJD " + number(w0) + "</text><text x=\"" + coordinate(ax.x1) +
+      "\" y=\"36\" fill=\"#555\" text-anchor=\"end\">mission end, MJD " + number(w1) + "</text><text x=\"" +
+      coordinate(std::clamp((wx(ax.t0) + wx(ax.t1)) / 2.0, ax.x0 + 40.0, ax.x1 - 40.0)) +
+      "\" y=\"11\" fill=\"#222\" text-anchor=\"middle\">this solution</text></svg>";
+}
+
+// A ship's row of the timeline, as its findings' marks need it.
+struct TimelineRow {
+  std::string id;
+  std::string colour;
+  double base;  // the row's baseline
+  std::vector<MarkedEvent> events;
+  double last;  // the epoch of its last event
+};
+
+// The row of a ship: its flight, the thrust band of its arcs and its events.
+TimelineRow timeline_row(std::string& out, const ShipClass& ship, std::size_t row, const TimeAxis& ax) {
+  TimelineRow t{std::to_string(ship.id), markup::ship_colour(row), 0.0, marked_events(ship), 0.0};
+  const std::string& id = t.id;
+  const std::string& colour = t.colour;
+  const double top = kTimelineTop + kRowHeight * static_cast<double>(row);
+  t.base = top + kRowHeight - 5.0;
+  const double base = t.base;
+  out += "<g class=\"row\" data-ship=\"" + id + "\" fill=\"" + colour + "\"" + kMarkGroupStyle + "><title>Ship " + id +
+         "</title>";
+  if (row % 2 == 1) {
+    out += "<rect x=\"0\" y=\"" + coordinate(top) + "\" width=\"1100\" height=\"" + coordinate(kRowHeight) +
+           "\" fill=\"#f6f7f9\" stroke=\"none\"/>";
+  }
+  out += "<text x=\"6\" y=\"" + coordinate(base - 1) + "\" fill=\"#222\" stroke=\"none\">Ship " + id + "</text>";
+  const std::vector<MarkedEvent>& events = t.events;
+  double first = ship.launch.state_1.epoch;
+  t.last = first;
+  for (const MarkedEvent& e : events) {
+    if (std::isfinite(e.epoch)) t.last = std::max(t.last, e.epoch);
+  }
+  out += "<path d=\"M" + coordinate(ax.x(first)) + " " + coordinate(base) + "H" + coordinate(ax.x(t.last)) +
+         "\" stroke=\"#9a9a9a\" stroke-width=\"1\"/>";
+  // The thrust band of every arc: the magnitude at each thrust line.
+  std::string band;
+  for (const BurningArc& arc : ship.arcs) {
+    std::vector<PlotPoint> top_line;
+    const auto flush = [&] {
+      if (top_line.size() >= 2) {
+        std::vector<PlotPoint> kept{PlotPoint{top_line.front().x, base}};
+        for (std::size_t k : thin_polyline(top_line, 0.3)) kept.push_back(top_line[k]);
+        kept.push_back(PlotPoint{top_line.back().x, base});
+        // As a closed area: up from the baseline, along the magnitudes and back down.
+        append_polyline(band, kept);
+        band += 'z';
+      }
+      top_line.clear();
+    };
+    for (std::size_t k = 0; k < arc.thrust_lines.size(); ++k) {
+      const double t = arc.thrust_lines.epoch(k);
+      const auto th = arc.thrust_lines.thrust(k);
+      const double mag = std::sqrt(th[0] * th[0] + th[1] * th[1] + th[2] * th[2]);
+      if (!std::isfinite(t) || !std::isfinite(mag)) {
+        flush();
+        continue;
+      }
+      const double h = std::min(mag / trajectory::kMaxThrust, 1.0) * kBandHeight;
+      top_line.push_back(PlotPoint{ax.x(t), base - h});
+    }
+    flush();
+  }
+  if (!band.empty()) {
+    out += "<path class=\"thrust\" d=\"" + band + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" +
+           colour + "\" stroke-width=\"0.5\"/>";
+  }
+  for (const MarkedEvent& e : events) {
+    if (!std::isfinite(e.epoch)) continue;
+    std::string shape = mark_shape(e.mark, ax.x(e.epoch), base, 8.0, colour, false);
+    const std::size_t end = shape.rfind("/>");
+    const std::string tag = shape.substr(1, shape.find(' ') - 1);
+    shape = shape.substr(0, end) + " class=\"event\"><title>Ship " + id + ": " + escape(describe(e.ref)) + ", MJD " +
+            number(e.epoch) + (e.mark == Mark::kMiner ? ", miner left" : "") +
+            (e.mark == Mark::kCollection ? ", resources collected" : "") + "</title></" + tag + ">";
+    out += shape;
+  }
+  out += "</g>";
+  return t;
+}
+
+// The findings, by where the timeline marks them, in the order of their first finding.
+struct MarkPlaces {
+  std::map<std::tuple<int, int, long long, long long>, std::vector<std::size_t>> by_place;
+  std::vector<std::tuple<int, int, long long, long long>> order;
+};
+
+// The marks of the findings of one ship's row.
+void timeline_marks(std::string& marks, const Report& r, const Locator& locator, MarkPlaces& places,
+                    const ShipClass& ship, const TimelineRow& row, const TimeAxis& ax) {
+  auto& by_place = places.by_place;
+  const std::string& id = row.id;
+  const double base = row.base;
+  const std::vector<MarkedEvent>& events = row.events;
+  const double last = row.last;
+  for (const auto& key : places.order) {
+    const int on = std::get<0>(key);
+    const int ship_id = std::get<1>(key);
+    const long long first_line = std::get<2>(key);
+    const long long last_line = std::get<3>(key);
+    if (ship_id != ship.id) continue;
+    const std::vector<std::size_t>& list = by_place[key];
+    std::string ids;
+    std::string title;
+    findings_at_place(r, locator, list, ids, title);
+    const std::string attrs = " class=\"finding-mark\" data-ship=\"" + id + "\" data-findings=\"" + ids + "\"";
+    const std::string titled = "><title>Ship " + id + ": " + escape(title) + "</title>";
+    if (on == static_cast<int>(FindingPlace::On::kArc)) {
+      const auto arc = std::find_if(ship.arcs.begin(), ship.arcs.end(),
+                                    [&](const BurningArc& a) { return a.state_start.line + 1LL == first_line; });
+      if (arc == ship.arcs.end()) continue;
+      const double a = ax.x(arc->state_start.epoch);
+      const double b = std::max(ax.x(arc->state_end.epoch), a + 3.0);
+      marks += "<rect" + attrs + " x=\"" + coordinate(a) + "\" y=\"" + coordinate(base + 1.5) + "\" width=\"" +
+               coordinate(b - a) + "\" height=\"3.5\" fill=\"#e00\"" + titled + "</rect>";
+      continue;
+    }
+    double t = last;
+    if (on == static_cast<int>(FindingPlace::On::kEvent)) {
+      const auto e = std::find_if(events.begin(), events.end(), [&](const MarkedEvent& x) {
+        return x.ref.first_line == first_line && x.ref.last_line == last_line;
+      });
+      if (e == events.end()) continue;
+      t = e->epoch;
+    }
+    marks += "<circle" + attrs + " cx=\"" + coordinate(ax.x(t)) + "\" cy=\"" + coordinate(base) +
+             "\" r=\"6.5\" fill=\"none\" stroke=\"#e00\" stroke-width=\"2\"" + titled + "</circle>";
+  }
+}
+
+// What the marks of the timeline are.
+void timeline_legend(std::string& out) {
+  out += "<div class=\"marks\">";
+  for (Mark m : {Mark::kLaunch, Mark::kFlyby, Mark::kUnloading, Mark::kMiner, Mark::kCollection}) {
+    out += "<span><svg width=\"12\" height=\"12\" aria-hidden=\"true\">" + mark_shape(m, 6, 6, 9, "#777") + "</svg>" +
+           std::string(mark_name(m)) + "</span>";
+  }
+  out +=
+      "<span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><path d=\"M1 11L5 3H17L21 11z\" fill=\"#777\"/>"
+      "</svg>thrust magnitude</span><span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><rect x=\"1\" "
+      "y=\"4\" width=\"20\" height=\"4\" fill=\"#e00\"/></svg>finding along a flight</span><span><svg width=\"14\" "
+      "height=\"14\" aria-hidden=\"true\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"none\" stroke=\"#e00\" "
+      "stroke-width=\"2\"/></svg>finding at an event</span></div>";
+}
+
 void timeline_section(std::string& out, const Document& d, const Locator& locator) {
   const Report& r = d.report;
   if (r.ships.empty()) return;
@@ -1337,22 +1499,7 @@ void timeline_section(std::string& out, const Document& d, const Locator& locato
          " to " + number(mission::kEndMjd) +
          "): the thin line is the flight, the band the thrust magnitude of the thrust lines (full height " +
          number(trajectory::kMaxThrust) + " N), the marks the events and the findings.</p>";
-  {
-    // The mission window, and where in it the solution lies.
-    const double w0 = mission::kStartMjd;
-    const double w1 = mission::kEndMjd;
-    const auto wx = [&](double t) { return ax.x0 + (std::clamp(t, w0, w1) - w0) / (w1 - w0) * (ax.x1 - ax.x0); };
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline window\" viewBox=\"0 0 1100 40\" "
-           "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"The "
-           "solution within the mission window\"><rect x=\"" + coordinate(ax.x0) + "\" y=\"15\" width=\"" +
-           coordinate(ax.x1 - ax.x0) + "\" height=\"8\" fill=\"#e6e8ec\" stroke=\"#b9bcc2\"/><rect class=\"span\" x=\"" +
-           coordinate(wx(ax.t0)) + "\" y=\"15\" width=\"" + coordinate(std::max(wx(ax.t1) - wx(ax.t0), 1.5)) +
-           "\" height=\"8\" fill=\"#5b6b8c\"/><text x=\"" + coordinate(ax.x0) +
-           "\" y=\"36\" fill=\"#555\">mission start, MJD " + number(w0) + "</text><text x=\"" + coordinate(ax.x1) +
-           "\" y=\"36\" fill=\"#555\" text-anchor=\"end\">mission end, MJD " + number(w1) + "</text><text x=\"" +
-           coordinate(std::clamp((wx(ax.t0) + wx(ax.t1)) / 2.0, ax.x0 + 40.0, ax.x1 - 40.0)) +
-           "\" y=\"11\" fill=\"#222\" text-anchor=\"middle\">this solution</text></svg>";
-  }
+  timeline_window(out, ax);
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline\" viewBox=\"0 0 1100 " + coordinate(height) +
          "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"Timeline of the ships\" "
          "data-t0=\"" + json_number(ax.t0) + "\" data-t1=\"" + json_number(ax.t1) + "\" data-x0=\"" + coordinate(ax.x0) +
@@ -1375,130 +1522,24 @@ void timeline_section(std::string& out, const Document& d, const Locator& locato
   out += "<path class=\"now\" d=\"M" + coordinate(ax.x0) + " " + coordinate(kTimelineTop - 4) + "V" +
          coordinate(height - 22) + "\" stroke=\"#1a4f9c\" stroke-width=\"1.2\" visibility=\"hidden\"/>";
 
-  std::map<std::tuple<int, int, long long, long long>, std::vector<std::size_t>> by_place;
-  std::vector<std::tuple<int, int, long long, long long>> order;
+  MarkPlaces places;
   for (std::size_t k = 0; k < r.findings.size(); ++k) {
     const FindingPlace fp = place_of_finding(r.findings[k], locator);
     if (fp.on == FindingPlace::On::kNothing) continue;
     const auto key = std::make_tuple(static_cast<int>(fp.on), fp.ship, fp.first_line, fp.last_line);
-    auto& list = by_place[key];
-    if (list.empty()) order.push_back(key);
+    auto& list = places.by_place[key];
+    if (list.empty()) places.order.push_back(key);
     list.push_back(k);
   }
 
   std::string marks;  // the findings, drawn over every row
   for (std::size_t row = 0; row < r.ships.size(); ++row) {
     const ShipClass& ship = r.ships[row];
-    const std::string id = std::to_string(ship.id);
-    const std::string colour = markup::ship_colour(row);
-    const double top = kTimelineTop + kRowHeight * static_cast<double>(row);
-    const double base = top + kRowHeight - 5.0;
-    out += "<g class=\"row\" data-ship=\"" + id + "\" fill=\"" + colour + "\"" + kMarkGroupStyle + "><title>Ship " + id +
-           "</title>";
-    if (row % 2 == 1) {
-      out += "<rect x=\"0\" y=\"" + coordinate(top) + "\" width=\"1100\" height=\"" + coordinate(kRowHeight) +
-             "\" fill=\"#f6f7f9\" stroke=\"none\"/>";
-    }
-    out += "<text x=\"6\" y=\"" + coordinate(base - 1) + "\" fill=\"#222\" stroke=\"none\">Ship " + id + "</text>";
-    const std::vector<MarkedEvent> events = marked_events(ship);
-    double first = ship.launch.state_1.epoch;
-    double last = first;
-    for (const MarkedEvent& e : events) {
-      if (std::isfinite(e.epoch)) last = std::max(last, e.epoch);
-    }
-    out += "<path d=\"M" + coordinate(ax.x(first)) + " " + coordinate(base) + "H" + coordinate(ax.x(last)) +
-           "\" stroke=\"#9a9a9a\" stroke-width=\"1\"/>";
-    // The thrust band of every arc: the magnitude at each thrust line.
-    std::string band;
-    for (const BurningArc& arc : ship.arcs) {
-      std::vector<PlotPoint> top_line;
-      const auto flush = [&] {
-        if (top_line.size() >= 2) {
-          std::vector<PlotPoint> kept{PlotPoint{top_line.front().x, base}};
-          for (std::size_t k : thin_polyline(top_line, 0.3)) kept.push_back(top_line[k]);
-          kept.push_back(PlotPoint{top_line.back().x, base});
-          // As a closed area: up from the baseline, along the magnitudes and back down.
-          append_polyline(band, kept);
-          band += 'z';
-        }
-        top_line.clear();
-      };
-      for (std::size_t k = 0; k < arc.thrust_lines.size(); ++k) {
-        const double t = arc.thrust_lines.epoch(k);
-        const auto th = arc.thrust_lines.thrust(k);
-        const double mag = std::sqrt(th[0] * th[0] + th[1] * th[1] + th[2] * th[2]);
-        if (!std::isfinite(t) || !std::isfinite(mag)) {
-          flush();
-          continue;
-        }
-        const double h = std::min(mag / trajectory::kMaxThrust, 1.0) * kBandHeight;
-        top_line.push_back(PlotPoint{ax.x(t), base - h});
-      }
-      flush();
-    }
-    if (!band.empty()) {
-      out += "<path class=\"thrust\" d=\"" + band + "\" fill=\"" + colour + "\" fill-opacity=\"0.75\" stroke=\"" +
-             colour + "\" stroke-width=\"0.5\"/>";
-    }
-    for (const MarkedEvent& e : events) {
-      if (!std::isfinite(e.epoch)) continue;
-      std::string shape = mark_shape(e.mark, ax.x(e.epoch), base, 8.0, colour, false);
-      const std::size_t end = shape.rfind("/>");
-      const std::string tag = shape.substr(1, shape.find(' ') - 1);
-      shape = shape.substr(0, end) + " class=\"event\"><title>Ship " + id + ": " + escape(describe(e.ref)) +
-              ", MJD " + number(e.epoch) + (e.mark == Mark::kMiner ? ", miner left" : "") +
-              (e.mark == Mark::kCollection ? ", resources collected" : "") + "</title></" + tag + ">";
-      out += shape;
-    }
-    out += "</g>";
-
-    // The findings of this ship.
-    for (const auto& key : order) {
-      const int on = std::get<0>(key);
-      const int ship_id = std::get<1>(key);
-      const long long first_line = std::get<2>(key);
-      const long long last_line = std::get<3>(key);
-      if (ship_id != ship.id) continue;
-      const std::vector<std::size_t>& list = by_place[key];
-      std::string ids;
-      std::string title;
-      findings_at_place(r, locator, list, ids, title);
-      const std::string attrs = " class=\"finding-mark\" data-ship=\"" + id + "\" data-findings=\"" + ids + "\"";
-      const std::string titled = "><title>Ship " + id + ": " + escape(title) + "</title>";
-      if (on == static_cast<int>(FindingPlace::On::kArc)) {
-        const auto arc = std::find_if(ship.arcs.begin(), ship.arcs.end(), [&](const BurningArc& a) {
-          return a.state_start.line + 1LL == first_line;
-        });
-        if (arc == ship.arcs.end()) continue;
-        const double a = ax.x(arc->state_start.epoch);
-        const double b = std::max(ax.x(arc->state_end.epoch), a + 3.0);
-        marks += "<rect" + attrs + " x=\"" + coordinate(a) + "\" y=\"" + coordinate(base + 1.5) + "\" width=\"" +
-                 coordinate(b - a) + "\" height=\"3.5\" fill=\"#e00\"" + titled + "</rect>";
-        continue;
-      }
-      double t = last;
-      if (on == static_cast<int>(FindingPlace::On::kEvent)) {
-        const auto e = std::find_if(events.begin(), events.end(), [&](const MarkedEvent& x) {
-          return x.ref.first_line == first_line && x.ref.last_line == last_line;
-        });
-        if (e == events.end()) continue;
-        t = e->epoch;
-      }
-      marks += "<circle" + attrs + " cx=\"" + coordinate(ax.x(t)) + "\" cy=\"" + coordinate(base) +
-               "\" r=\"6.5\" fill=\"none\" stroke=\"#e00\" stroke-width=\"2\"" + titled + "</circle>";
-    }
+    const TimelineRow t = timeline_row(out, ship, row, ax);
+    timeline_marks(marks, r, locator, places, ship, t, ax);
   }
   out += "<g class=\"findings\">" + marks + "</g></svg>";
-  out += "<div class=\"marks\">";
-  for (Mark m : {Mark::kLaunch, Mark::kFlyby, Mark::kUnloading, Mark::kMiner, Mark::kCollection}) {
-    out += "<span><svg width=\"12\" height=\"12\" aria-hidden=\"true\">" + mark_shape(m, 6, 6, 9, "#777") + "</svg>" +
-           std::string(mark_name(m)) + "</span>";
-  }
-  out += "<span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><path d=\"M1 11L5 3H17L21 11z\" fill=\"#777\"/>"
-         "</svg>thrust magnitude</span><span><svg width=\"22\" height=\"12\" aria-hidden=\"true\"><rect x=\"1\" "
-         "y=\"4\" width=\"20\" height=\"4\" fill=\"#e00\"/></svg>finding along a flight</span><span><svg width=\"14\" "
-         "height=\"14\" aria-hidden=\"true\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"none\" stroke=\"#e00\" "
-         "stroke-width=\"2\"/></svg>finding at an event</span></div>";
+  timeline_legend(out);
   out += "</section>";
 }
 
@@ -1687,7 +1728,7 @@ std::string html_report(const Document& document, std::span<const trajectory::Ar
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   // Nothing but the page's own style and script, nothing fetched, nowhere to post.
   out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'sha256-" +
-         markup::sha256_base64(kStyle) + "'; script-src 'sha256-" + markup::sha256_base64(kScript) +
+         emit::sha256_base64(kStyle) + "'; script-src 'sha256-" + emit::sha256_base64(kScript) +
          "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"generator\" content=\"vestra-report " + escape(kVersion) + "\">\n";

@@ -1,4 +1,4 @@
-#include "report/hints.hpp"
+#include "hints/hints.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,7 @@
 #include "input/tokenizer.hpp"
 #include "model/constants.hpp"
 #include "report/locate.hpp"
+#include "report/message_rows.hpp"
 #include "report/message_text.hpp"
 #include "report/sample_catalogue.hpp"
 
@@ -173,35 +174,31 @@ std::string line_word(const std::vector<long long>& lines) {
   return (lines.size() == 1 ? "Line " : "Lines ") + join_lines(lines);
 }
 
-// ---- the finder ----
+// ---- the finders ----
 
+// What every finder reads, and the hints found so far: a finder that comes
+// later leaves alone the lines an earlier one says are not read as meant.
+struct HintContext {
+  HintContext(const Report& r, const HintInputs& in) : report(r), inputs(in), source(in.solution_text), locator(r) {
+    lines.reserve(r.findings.size());
+    for (const Finding& f : r.findings) lines.push_back(locator.lines_of(f));
+  }
+
+  const Report& report;
+  const HintInputs& inputs;
+  SourceLines source;
+  Locator locator;
+  std::vector<std::vector<long long>> lines;  // per finding, the lines it concerns
+  std::set<long long> misread;                // the lines a hint says are not read as meant
+  std::vector<Hint> hints;
+};
+
+// What the finders share: the findings, the lines they concern, adding a hint.
 class Finder {
- public:
-  Finder(const Report& report, const HintInputs& inputs)
-      : report_(report), inputs_(inputs), source_(inputs.solution_text), locator_(report) {
-    lines_.reserve(report.findings.size());
-    for (const Finding& f : report.findings) lines_.push_back(locator_.lines_of(f));
-  }
+ protected:
+  explicit Finder(HintContext& c)
+      : c_(c), report_(c.report), inputs_(c.inputs), source_(c.source), locator_(c.locator), lines_(c.lines) {}
 
-  std::vector<Hint> run() {
-    if (!report_.findings.empty()) {
-      final_line_break_and_blank_lines();
-      comment_and_header_lines();
-      tab_then_blank();
-      fortran_exponents();
-      decimal_commas();
-      too_few_digits();
-      thrust_in_millinewtons();
-      zero_based_line();
-      epochs();
-      units();
-      catalogue_beside();
-    }
-    sample_catalogue();
-    return std::move(hints_);
-  }
-
- private:
   const Finding& finding(std::size_t k) const { return report_.findings[k]; }
   std::size_t findings() const { return report_.findings.size(); }
 
@@ -214,8 +211,8 @@ class Finder {
     if (which.empty()) return;
     std::sort(which.begin(), which.end());
     which.erase(std::unique(which.begin(), which.end()), which.end());
-    if (misreads(id)) misread_.insert(lines.begin(), lines.end());
-    hints_.push_back(Hint{id, std::move(text), std::move(which), std::move(lines)});
+    if (misreads(id)) c_.misread.insert(lines.begin(), lines.end());
+    c_.hints.push_back(Hint{id, std::move(text), std::move(which), std::move(lines)});
   }
 
   // The hints that say a line is not read as its writer meant: the hints that
@@ -225,7 +222,7 @@ class Finder {
            id == hint::kCommentLine || id == hint::kHeaderLine;
   }
 
-  bool misread(long long line) const { return misread_.count(line) != 0; }
+  bool misread(long long line) const { return c_.misread.count(line) != 0; }
 
   // The finding concerns a line that is not read as meant.
   bool on_misread_line(std::size_t k) const {
@@ -259,6 +256,83 @@ class Finder {
     return out;
   }
 
+
+  // The rounding bound of the values of one line.
+  struct LineValues {
+    bool event = false;
+    double epoch_half = 0.0;  // what the digits written leave open (written_rounding), day
+    double r_half = 0.0;      // norm of the halves over x, y, z, km
+    double v_half = 0.0;      // km/s
+    double m_half = 0.0;      // kg
+    double r = 0.0;           // |r|, km
+    double v = 0.0;           // |v|, km/s
+    double epoch = 0.0;
+    std::string coarsest_r, coarsest_v, coarsest_m, epoch_text;
+  };
+
+  LineValues values_of(long long l) const {
+    LineValues out;
+    const Fields fl = fields_of(source_.line(l));
+    if (fl.n != input::kEventLineFields) return out;
+    out.event = true;
+    auto half = [&](int k, std::string* coarsest, double* worst) {
+      const double h = written_rounding(fl.f[k]).value_or(0.0);
+      if (coarsest && h > *worst) {
+        *worst = h;
+        *coarsest = std::string(fl.f[k]);
+      }
+      return h;
+    };
+    double worst = -1.0;
+    out.epoch_half = half(2, &out.epoch_text, &worst);
+    double rr = 0.0, vv = 0.0, r2 = 0.0, v2 = 0.0;
+    worst = -1.0;
+    for (int k = 3; k < 6; ++k) {
+      const double h = half(k, &out.coarsest_r, &worst);
+      rr += h * h;
+      const double x = input::parse_real(fl.f[k]);
+      r2 += x * x;
+    }
+    worst = -1.0;
+    for (int k = 6; k < 9; ++k) {
+      const double h = half(k, &out.coarsest_v, &worst);
+      vv += h * h;
+      const double x = input::parse_real(fl.f[k]);
+      v2 += x * x;
+    }
+    worst = -1.0;
+    out.m_half = half(9, &out.coarsest_m, &worst);
+    out.r_half = std::sqrt(rr);
+    out.v_half = std::sqrt(vv);
+    out.r = std::sqrt(r2);
+    out.v = std::sqrt(v2);
+    out.epoch = input::parse_real(fl.f[2]);
+    return out;
+  }
+
+  HintContext& c_;
+  const Report& report_;
+  const HintInputs& inputs_;
+  const SourceLines& source_;
+  const Locator& locator_;
+  const std::vector<std::vector<long long>>& lines_;
+};
+
+// The traps of how the lines are written: blank lines, comments and headers, a
+// blank after a tab, exponents with D, decimal commas.
+class LineTraps : Finder {
+ public:
+  explicit LineTraps(HintContext& c) : Finder(c) {}
+
+  void run() {
+    final_line_break_and_blank_lines();
+    comment_and_header_lines();
+    tab_then_blank();
+    fortran_exponents();
+    decimal_commas();
+  }
+
+ private:
   void final_line_break_and_blank_lines() {
     // The blank lines at the end of the file follow its last line break.
     long long trailing = source_.count() + 1;
@@ -436,64 +510,16 @@ class Finder {
             "decimals with a point.",
         explained_by_values(commas), commas);
   }
+};
 
-  // ---- digits ----
+// Values written with too few digits for the check they fail.
+class DigitTraps : Finder {
+ public:
+  explicit DigitTraps(HintContext& c) : Finder(c) {}
 
-  // The rounding bound of the values of one line.
-  struct LineValues {
-    bool event = false;
-    double epoch_half = 0.0;  // what the digits written leave open (written_rounding), day
-    double r_half = 0.0;      // norm of the halves over x, y, z, km
-    double v_half = 0.0;      // km/s
-    double m_half = 0.0;      // kg
-    double r = 0.0;           // |r|, km
-    double v = 0.0;           // |v|, km/s
-    double epoch = 0.0;
-    std::string coarsest_r, coarsest_v, coarsest_m, epoch_text;
-  };
+  void run() { too_few_digits(); }
 
-  LineValues values_of(long long l) const {
-    LineValues out;
-    const Fields fl = fields_of(source_.line(l));
-    if (fl.n != input::kEventLineFields) return out;
-    out.event = true;
-    auto half = [&](int k, std::string* coarsest, double* worst) {
-      const double h = written_rounding(fl.f[k]).value_or(0.0);
-      if (coarsest && h > *worst) {
-        *worst = h;
-        *coarsest = std::string(fl.f[k]);
-      }
-      return h;
-    };
-    double worst = -1.0;
-    out.epoch_half = half(2, &out.epoch_text, &worst);
-    double rr = 0.0, vv = 0.0, r2 = 0.0, v2 = 0.0;
-    worst = -1.0;
-    for (int k = 3; k < 6; ++k) {
-      const double h = half(k, &out.coarsest_r, &worst);
-      rr += h * h;
-      const double x = input::parse_real(fl.f[k]);
-      r2 += x * x;
-    }
-    worst = -1.0;
-    for (int k = 6; k < 9; ++k) {
-      const double h = half(k, &out.coarsest_v, &worst);
-      vv += h * h;
-      const double x = input::parse_real(fl.f[k]);
-      v2 += x * x;
-    }
-    worst = -1.0;
-    out.m_half = half(9, &out.coarsest_m, &worst);
-    out.r_half = std::sqrt(rr);
-    out.v_half = std::sqrt(vv);
-    out.r = std::sqrt(r2);
-    out.v = std::sqrt(v2);
-    out.epoch = input::parse_real(fl.f[2]);
-    return out;
-  }
-
-  enum class Quantity { kEpoch, kPosition, kVelocity, kMass };
-
+ private:
   // What rounding of the written values can add to a finding's quantity: the
   // sum of what each value's last digit leaves open, carried to the quantity
   // (a velocity over the flight for a position, an epoch by the speed), and
@@ -523,7 +549,7 @@ class Finder {
     Rounding out;
     const EventRef e = locator_.event_of(f);
     // The two lines of an event compared with each other.
-    auto pair = [&](Quantity q) {
+    auto pair = [&](Measured q) {
       if (e.first_line == 0 || e.last_line == 0) return;
       const LineValues a = values_of(e.first_line);
       const LineValues b = values_of(e.last_line);
@@ -531,19 +557,19 @@ class Finder {
       out.lines = {e.first_line, e.last_line};
       for (const auto& [v, l] : {std::pair{&a, e.first_line}, std::pair{&b, e.last_line}}) {
         switch (q) {
-          case Quantity::kEpoch: out.add(v->epoch_half, v->epoch_text, l); break;
-          case Quantity::kPosition: out.add(v->r_half, v->coarsest_r, l); break;
-          case Quantity::kVelocity: out.add(v->v_half, v->coarsest_v, l); break;
-          case Quantity::kMass: out.add(v->m_half, v->coarsest_m, l); break;
+          case Measured::kEpoch: out.add(v->epoch_half, v->epoch_text, l); break;
+          case Measured::kPosition: out.add(v->r_half, v->coarsest_r, l); break;
+          case Measured::kVelocity: out.add(v->v_half, v->coarsest_v, l); break;
+          case Measured::kMass: out.add(v->m_half, v->coarsest_m, l); break;
         }
       }
     };
     // One line against its body's ephemeris at the line's own epoch.
-    auto against_body = [&](Quantity q) {
+    auto against_body = [&](Measured q) {
       const LineValues a = values_of(f.line);
       if (!a.event) return;
       out.lines = {f.line};
-      if (q == Quantity::kPosition) {
+      if (q == Measured::kPosition) {
         out.add(a.r_half, a.coarsest_r, f.line);
         out.add(a.v * kDay * a.epoch_half, a.epoch_text, f.line);
       } else {
@@ -552,7 +578,7 @@ class Finder {
       }
     };
     // The integrated state against the file: both ends of the arc.
-    auto arc = [&](Quantity q) {
+    auto arc = [&](Measured q) {
       if (e.kind != EventKind::kArc || e.first_line == 0) return;
       const LineValues a = values_of(e.first_line);
       const LineValues b = values_of(e.last_line);
@@ -560,40 +586,32 @@ class Finder {
       out.lines = {e.first_line, e.last_line};
       const double flight = std::fabs(b.epoch - a.epoch) * kDay;
       switch (q) {
-        case Quantity::kPosition:
+        case Measured::kPosition:
           out.add(a.r_half, a.coarsest_r, e.first_line);
           out.add(a.v_half * flight, a.coarsest_v, e.first_line);
           out.add(b.r_half, b.coarsest_r, e.last_line);
           out.add(b.v * kDay * a.epoch_half, a.epoch_text, e.first_line);
           out.add(b.v * kDay * b.epoch_half, b.epoch_text, e.last_line);
           break;
-        case Quantity::kVelocity:
+        case Measured::kVelocity:
           out.add(a.v_half, a.coarsest_v, e.first_line);
           out.add(b.v_half, b.coarsest_v, e.last_line);
           out.add(gravity(b) * kDay * a.epoch_half, a.epoch_text, e.first_line);
           out.add(gravity(b) * kDay * b.epoch_half, b.epoch_text, e.last_line);
           break;
-        case Quantity::kMass:
+        case Measured::kMass:
           out.add(a.m_half, a.coarsest_m, e.first_line);
           out.add(b.m_half, b.coarsest_m, e.last_line);
           break;
-        case Quantity::kEpoch:
-          break;
+        case Measured::kEpoch: break;
       }
     };
-    switch (f.id) {
-      case Id::Error501: case Id::Error601: case Id::Error701: pair(Quantity::kEpoch); break;
-      case Id::Error502: case Id::Error602: case Id::Error702: pair(Quantity::kPosition); break;
-      case Id::Error503: case Id::Error603: case Id::Error801: case Id::Error803: case Id::Error803_scan:
-        pair(Quantity::kMass);
-        break;
-      case Id::Error703: case Id::Error607: pair(Quantity::kVelocity); break;
-      case Id::Error506: case Id::Error604: case Id::Error704: against_body(Quantity::kPosition); break;
-      case Id::Error507: case Id::Error705: against_body(Quantity::kVelocity); break;
-      case Id::Error201: arc(Quantity::kPosition); break;
-      case Id::Error202: arc(Quantity::kVelocity); break;
-      case Id::Error203: arc(Quantity::kMass); break;
-      default: break;
+    const Explains& x = message_row(f.id).explains;
+    switch (x.rounding) {
+      case report::Rounding::kTwoLines: pair(x.measured); break;
+      case report::Rounding::kBody: against_body(x.measured); break;
+      case report::Rounding::kArc: arc(x.measured); break;
+      case report::Rounding::kNone: break;
     }
     return out;
   }
@@ -627,7 +645,23 @@ class Finder {
     std::sort(lines.begin(), lines.end());
     add(hint::kFewDigits, text, which, lines);
   }
+};
 
+// The traps of the values as read: millinewtons, the 0-based line of the
+// thrust-line count, epochs in another time scale, positions and velocities in
+// other units.
+class ValueTraps : Finder {
+ public:
+  explicit ValueTraps(HintContext& c) : Finder(c) {}
+
+  void run() {
+    thrust_in_millinewtons();
+    zero_based_line();
+    epochs();
+    units();
+  }
+
+ private:
   void thrust_in_millinewtons() {
     // Above 1 N and within a thousand times the limit: millinewtons.
     std::vector<std::size_t> which;
@@ -708,7 +742,7 @@ class Finder {
     std::string text;
     for (std::size_t k = 0; k < findings(); ++k) {
       const Finding& f = finding(k);
-      if (!place_of_event(f.id)) continue;
+      if (!message_row(f.id).explains.event_values) continue;
       for (long long l : lines_[k]) {
         const LineValues v = values_of(l);
         if (!v.event || misread(l)) continue;
@@ -729,19 +763,12 @@ class Finder {
     }
     add(hint::kUnits, text, which, lines);
   }
+};
 
-  // The checks that compare an event line's values with a body or another line.
-  static bool place_of_event(Id id) {
-    switch (id) {
-      case Id::Error502: case Id::Error503: case Id::Error505: case Id::Error506: case Id::Error507:
-      case Id::Error602: case Id::Error604: case Id::Error605: case Id::Error607:
-      case Id::Error702: case Id::Error703: case Id::Error704: case Id::Error705:
-      case Id::Error101: case Id::Error201: case Id::Error202:
-        return true;
-      default:
-        return false;
-    }
-  }
+// The notes on the run: a catalogue beside the solution, the synthetic catalogue.
+class RunNotes : Finder {
+ public:
+  explicit RunNotes(HintContext& c) : Finder(c) {}
 
   void catalogue_beside() {
     if (inputs_.catalogue_beside.empty() || finding(0).id != Id::ErrorA00_catalogue) return;
@@ -755,26 +782,28 @@ class Finder {
   void sample_catalogue() {
     if (!inputs_.sample_catalogue) return;
     if (!report_.findings.empty() && finding(0).id == Id::ErrorA01) return;
-    hints_.push_back(Hint{hint::kSampleCatalogue,
-                          "The catalogue looks like the synthetic one vestra-sample writes (its header line, and "
-                          "records drawn from the generator's ranges): a verdict against it is not an official "
-                          "one. Official verdicts need the official catalogue.",
-                          {},
-                          {}});
+    c_.hints.push_back(Hint{hint::kSampleCatalogue,
+                            "The catalogue looks like the synthetic one vestra-sample writes (its header line, and "
+                            "records drawn from the generator's ranges): a verdict against it is not an official "
+                            "one. Official verdicts need the official catalogue.",
+                            {},
+                            {}});
   }
-
-  const Report& report_;
-  const HintInputs& inputs_;
-  SourceLines source_;
-  Locator locator_;
-  std::vector<std::vector<long long>> lines_;  // per finding, the lines it concerns
-  std::set<long long> misread_;                // the lines a hint says are not read as meant
-  std::vector<Hint> hints_;
 };
 
 }  // namespace
 
-std::vector<Hint> find_hints(const Report& report, const HintInputs& inputs) { return Finder(report, inputs).run(); }
+std::vector<Hint> find_hints(const Report& report, const HintInputs& inputs) {
+  HintContext c(report, inputs);
+  if (!report.findings.empty()) {
+    LineTraps(c).run();
+    DigitTraps(c).run();
+    ValueTraps(c).run();
+    RunNotes(c).catalogue_beside();
+  }
+  RunNotes(c).sample_catalogue();
+  return std::move(c.hints);
+}
 
 std::optional<double> written_rounding(std::string_view field) {
   const std::optional<WrittenDecimal> t = written_decimal(field);

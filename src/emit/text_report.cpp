@@ -1,4 +1,4 @@
-#include "report/text_report.hpp"
+#include "emit/text_report.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "model/records.hpp"
-#include "report/state_dump.hpp"
+#include "emit/state_dump.hpp"
 #include "trajectory/paths.hpp"
 
 namespace vestra::report {

@@ -1,9 +1,9 @@
-#include "report/state_dump.hpp"
+#include "emit/state_dump.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "report/trajectory_plot.hpp"
+#include "emit/trajectory_plot.hpp"
 
 namespace vestra::report {
 

@@ -1,4 +1,4 @@
-#include "report/markup.hpp"
+#include "emit/markup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,8 +51,6 @@ std::size_t sequence_length(std::string_view s, std::size_t k) {
   if (c == 0x7F || c == 0xFFFE || c == 0xFFFF) return 0;
   return n;
 }
-
-std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 }  // namespace
 
@@ -260,65 +258,6 @@ std::string working_folder() {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::current_path(ec);
   return ec ? std::string() : p.string();
-}
-
-std::string sha256_base64(std::string_view s) {
-  static constexpr std::uint32_t kRound[64] = {
-      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-  std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::string m(s);
-  const std::uint64_t bits = static_cast<std::uint64_t>(s.size()) * 8u;
-  m += '\x80';
-  while (m.size() % 64 != 56) m += '\0';
-  for (int k = 7; k >= 0; --k) m += static_cast<char>((bits >> (8 * k)) & 0xFFu);
-  for (std::size_t block = 0; block < m.size(); block += 64) {
-    std::uint32_t w[64];
-    for (int k = 0; k < 16; ++k) {
-      w[k] = 0;
-      for (int j = 0; j < 4; ++j) w[k] = (w[k] << 8) | static_cast<unsigned char>(m[block + 4 * k + j]);
-    }
-    for (int k = 16; k < 64; ++k) {
-      const std::uint32_t s0 = rotr(w[k - 15], 7) ^ rotr(w[k - 15], 18) ^ (w[k - 15] >> 3);
-      const std::uint32_t s1 = rotr(w[k - 2], 17) ^ rotr(w[k - 2], 19) ^ (w[k - 2] >> 10);
-      w[k] = w[k - 16] + s0 + w[k - 7] + s1;
-    }
-    std::array<std::uint32_t, 8> v = h;
-    for (int k = 0; k < 64; ++k) {
-      const std::uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
-      const std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-      const std::uint32_t t1 = v[7] + s1 + ch + kRound[k] + w[k];
-      const std::uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
-      const std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-      const std::uint32_t t2 = s0 + maj;
-      v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
-    }
-    for (int k = 0; k < 8; ++k) h[k] += v[k];
-  }
-  unsigned char digest[32];
-  for (int k = 0; k < 8; ++k) {
-    for (int j = 0; j < 4; ++j) digest[4 * k + j] = static_cast<unsigned char>((h[k] >> (24 - 8 * j)) & 0xFFu);
-  }
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (int k = 0; k < 32; k += 3) {
-    const std::uint32_t a = digest[k];
-    const std::uint32_t b = k + 1 < 32 ? digest[k + 1] : 0u;
-    const std::uint32_t c = k + 2 < 32 ? digest[k + 2] : 0u;
-    const std::uint32_t triple = (a << 16) | (b << 8) | c;
-    out += kAlphabet[(triple >> 18) & 63u];
-    out += kAlphabet[(triple >> 12) & 63u];
-    out += k + 1 < 32 ? kAlphabet[(triple >> 6) & 63u] : '=';
-    out += k + 2 < 32 ? kAlphabet[triple & 63u] : '=';
-  }
-  return out;
 }
 
 }  // namespace vestra::report::markup
