@@ -336,8 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(fast.messages.size() <= 1, "a run prints at most one message");
   }
   static const vestra::Catalogue catalogue = vestra::Catalogue::from_rows(t_eles_asteroids);
-  const vestra::Solution solution =
-      vestra::solution_from_text(std::string_view(reinterpret_cast<const char*>(data), size), verifier);
+  const vestra::Solution solution = vestra::solution_from_text(
+      std::string_view(reinterpret_cast<const char*>(data), size), verifier);
   vestra::detail::VerifyInternals literal;
   literal.dynamics = &vestra::trajectory::kLiteralDynamics;
   literal.side_by_side = false;

@@ -63,7 +63,8 @@ void rate(benchmark::State& state) {
     benchmark::DoNotOptimize(Kernel(operand));
   }
   state.counters["ns/op"] = benchmark::Counter(static_cast<double>(kChains) * kSteps,
-                                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+                                               benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
 }
 
 void BM_DivisionRateAvx(benchmark::State& state) { rate<avx_divisions, true>(state); }

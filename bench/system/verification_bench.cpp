@@ -283,8 +283,8 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
   }
   long plain = 0;
   for (auto _ : state) {
-    const std::vector<vestra::trajectory::LaneOutcome> outcomes =
-        vestra::trajectory::integrate_side_by_side(jobs, *kernel, threads, vestra::parallel::process_pool());
+    const std::vector<vestra::trajectory::LaneOutcome> outcomes = vestra::trajectory::integrate_side_by_side(
+        jobs, *kernel, threads, vestra::parallel::process_pool());
     plain = 0;
     for (const vestra::trajectory::LaneOutcome& o : outcomes) plain += o.plain;
     benchmark::DoNotOptimize(outcomes.data());

@@ -45,12 +45,12 @@ struct Finding {
   bool passed = false;
   Unit unit = Unit::kNone;
   Bound bound = Bound::kNone;
-  int ship = 0;                    // 1-based ship ID, 0 when the check concerns no ship
-  long long line = 0;              // the (first) number of the message: a line, as printed
-  long long line2 = 0;             // the second line of a "between" message, or the second count
-  double measured = kNoValue;      // the quantity compared
+  int ship = 0;                // 1-based ship ID, 0 when the check concerns no ship
+  long long line = 0;          // the (first) number of the message: a line, as printed
+  long long line2 = 0;         // the second line of a "between" message, or the second count
+  double measured = kNoValue;  // the quantity compared
   double limit = kNoValue;
-  double printed = kNoValue;       // the value the message prints (kLineValue rows)
+  double printed = kNoValue;  // the value the message prints (kLineValue rows)
 
   // Every-violation mode: the index among the findings of the earlier finding
   // this one follows from (its check was judged on what that one left wrong),

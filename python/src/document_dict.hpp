@@ -54,8 +54,7 @@ class DictWriter : public report::JsonComposites<DictWriter> {
   }
   void value(bool b) { put(PyBool_FromLong(b ? 1 : 0)); }
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  void value(T n) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) void value(T n) {
     if constexpr (std::is_signed_v<T>) {
       put(PyLong_FromLongLong(static_cast<long long>(n)));
     } else {

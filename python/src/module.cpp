@@ -354,8 +354,9 @@ PYBIND11_MODULE(_vestra, m) {
 
   py::class_<DocumentHandle>(m, "_Document", "One verified solution (see vestra.Report).")
       .def_property_readonly("ship", [](const DocumentHandle& h) { return h.ship; })
-      .def_property_readonly("summary_json", [](const DocumentHandle& h) { return h.summary; },
-                             "The JSON document with an empty list of checks.")
+      .def_property_readonly(
+          "summary_json", [](const DocumentHandle& h) { return h.summary; },
+          "The JSON document with an empty list of checks.")
       .def("json", &full_json, "The JSON document vestra-report writes, on one line.")
       .def("dict", &document_dict, "json.loads of json(), made without the text.")
       .def("closest_calls", &closest_calls, py::arg("count"),

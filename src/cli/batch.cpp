@@ -481,7 +481,8 @@ int usable_processors() {
 // solutions.
 int threads_for(const Options& options, std::size_t files) {
   const std::size_t solutions = std::max<std::size_t>(files, 1);
-  if (options.jobs > 0) return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options.jobs), solutions));
+  if (options.jobs > 0)
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(options.jobs), solutions));
   const auto processors = static_cast<std::size_t>(usable_processors());
   const std::size_t rounds = (solutions + processors - 1) / processors;
   return static_cast<int>((solutions + rounds - 1) / rounds);

@@ -107,8 +107,8 @@ int watch(const Options& options, std::ostream& out, std::ostream& err) {
     return report::kStatusUnreadable;
   }
   // Written in place, replaced by a rename, made, removed, or its mode changed.
-  constexpr std::uint32_t kEvents =
-      IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
+  constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
+                                    IN_ATTRIB;
   std::map<int, std::set<std::string>> names;
   for (const auto& [folder, files] : watched_files(options)) {
     const int wd = ::inotify_add_watch(inotify.get(), folder.c_str(), kEvents | IN_ONLYDIR);
@@ -129,9 +129,7 @@ int watch(const Options& options, std::ostream& out, std::ostream& err) {
     switch (wait_for_change(inotify.get(), signals.get(), names)) {
       case Wake::kChange: break;
       case Wake::kSignal: return report::kStatusValid;
-      case Wake::kFailure:
-        err << "vestra-report: --watch: the watch failed\n";
-        return report::kStatusUnreadable;
+      case Wake::kFailure: err << "vestra-report: --watch: the watch failed\n"; return report::kStatusUnreadable;
     }
   }
 }

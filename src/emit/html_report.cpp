@@ -724,8 +724,7 @@ void verdict_header(std::string& out, const Document& d) {
   }
   if (r.scored) {
     const int room = r.score.max_ships - r.score.ships;
-    fact("Fleet rule", std::to_string(r.score.ships) + " of " + std::to_string(r.score.max_ships) +
-                           " ships allowed" +
+    fact("Fleet rule", std::to_string(r.score.ships) + " of " + std::to_string(r.score.max_ships) + " ships allowed" +
                            (room > 0    ? ", room for " + plural(room, "more", "more")
                             : room == 0 ? ", no room for more"
                                         : ", " + plural(-room, "ship", "ships") + " too many"));
@@ -815,7 +814,8 @@ void findings_section(std::string& out, const Document& d, const Locator& locato
     out += "</ol>";
   }
   if (r.findings_left_out > 0) {
-    out += "<p class=\"note\">" + plural(static_cast<long long>(r.findings_left_out), "more finding was", "more findings were") +
+    out += "<p class=\"note\">" +
+           plural(static_cast<long long>(r.findings_left_out), "more finding was", "more findings were") +
            " found and not kept.</p>";
   }
   if (!r.skipped.empty()) {
@@ -882,24 +882,27 @@ void trajectories_section(std::string& out, const Document& d, std::span<const t
   const trajectory::PathTotals totals = trajectory::path_totals(paths);
   out += "<p class=\"note\">The paths of the verification's own re-integration (" +
          plural(static_cast<long long>(integrated), "arc", "arcs") + " integrated, " +
-         plural(static_cast<long long>(totals.states), "state", "states") +
-         " at its accepted steps, drawn to within " + coordinate(kPageTolerancePx) +
+         plural(static_cast<long long>(totals.states), "state", "states") + " at its accepted steps, drawn to within " +
+         coordinate(kPageTolerancePx) +
          " px), projected on the ecliptic plane; the events at the states of their first lines. Select a ship to "
          "highlight it and open its panel; hover a mark for its details. With the page's script the plot zooms "
          "(the wheel, or + and -) and pans (drag), shows the x-z and y-z planes, and places every ship and planet at "
          "the epoch of the slider; zoomed in, each flight's end is drawn against the state the file writes.</p>";
   const std::string left_out = left_out_text(totals);
   if (!left_out.empty()) out += "<p class=\"note left-out\">" + escape(left_out) + ".</p>";
-  out += "<div class=\"plot-tools\" hidden><button type=\"button\" id=\"zoom-in\" title=\"Zoom in\">+</button>"
-         "<button type=\"button\" id=\"zoom-out\" title=\"Zoom out\">\u2212</button><button type=\"button\" "
-         "id=\"zoom-reset\">reset view</button><label>plane <select id=\"projection\"><option value=\"xy\">x\u2013y "
-         "(ecliptic)</option><option value=\"xz\">x\u2013z</option><option value=\"yz\">y\u2013z</option></select>"
-         "</label><span id=\"view-scale\" class=\"meta\"></span></div>";
-  out += "<div class=\"plot-tools\" hidden><button type=\"button\" id=\"play\">play</button><input type=\"range\" "
-         "id=\"epoch\" min=\"" + json_number(t0) + "\" max=\"" + json_number(t1) + "\" step=\"any\" value=\"" +
-         json_number(t0) + "\" aria-label=\"Epoch\"><output id=\"epoch-text\" for=\"epoch\"></output><span class=\"meta\">"
-         "\u25CF a ship at the epoch, grey a planet; zoomed in, \u00D7 where a flight's integration ended and "
-         "\u25CB the state the file writes there</span></div>";
+  out +=
+      "<div class=\"plot-tools\" hidden><button type=\"button\" id=\"zoom-in\" title=\"Zoom in\">+</button>"
+      "<button type=\"button\" id=\"zoom-out\" title=\"Zoom out\">\u2212</button><button type=\"button\" "
+      "id=\"zoom-reset\">reset view</button><label>plane <select id=\"projection\"><option value=\"xy\">x\u2013y "
+      "(ecliptic)</option><option value=\"xz\">x\u2013z</option><option value=\"yz\">y\u2013z</option></select>"
+      "</label><span id=\"view-scale\" class=\"meta\"></span></div>";
+  out +=
+      "<div class=\"plot-tools\" hidden><button type=\"button\" id=\"play\">play</button><input type=\"range\" "
+      "id=\"epoch\" min=\"" +
+      json_number(t0) + "\" max=\"" + json_number(t1) + "\" step=\"any\" value=\"" + json_number(t0) +
+      "\" aria-label=\"Epoch\"><output id=\"epoch-text\" for=\"epoch\"></output><span class=\"meta\">"
+      "\u25CF a ship at the epoch, grey a planet; zoomed in, \u00D7 where a flight's integration ended and "
+      "\u25CB the state the file writes there</span></div>";
   out += "<div class=\"plot-box\">";
   PlotOptions options = plot_options;
   options.standalone = false;
@@ -953,8 +956,7 @@ class Series {
     const long long step = q - last_[field];
     long long predicted = step_[field];
     if (field != 0 && step_[0] != 0 && last_clock_step_ != 0) {
-      predicted = static_cast<long long>(std::floor(static_cast<double>(step_[field]) *
-                                                        static_cast<double>(step_[0]) /
+      predicted = static_cast<long long>(std::floor(static_cast<double>(step_[field]) * static_cast<double>(step_[0]) /
                                                         static_cast<double>(last_clock_step_) +
                                                     0.5));
     }
@@ -1168,8 +1170,8 @@ void planets_data(std::string& out, double t0, double t1) {
   out += "]";
 }
 
-void page_data(std::string& out, const Document& d, std::span<const trajectory::ArcPath> paths,
-               const Locator& locator, double t0, double t1) {
+void page_data(std::string& out, const Document& d, std::span<const trajectory::ArcPath> paths, const Locator& locator,
+               double t0, double t1) {
   const Report& r = d.report;
   // Which events and flights have findings.
   std::map<std::pair<int, long long>, bool> event_finding;  // (ship, first line)
@@ -1179,12 +1181,12 @@ void page_data(std::string& out, const Document& d, std::span<const trajectory::
     if (fp.on == FindingPlace::On::kEvent) event_finding[{fp.ship, fp.first_line}] = true;
     if (fp.on == FindingPlace::On::kArc) arc_finding[{fp.ship, fp.first_line}] = true;
   }
-  out += "<script type=\"application/json\" id=\"page-data\">{\"t0\":" + json_number(t0) + ",\"t1\":" +
-         json_number(t1) + ",\"mission\":[" + json_number(mission::kStartMjd) + "," + json_number(mission::kEndMjd) +
-         "],\"au\":" + json_number(astro::kAU) + ",\"forbidden_au\":0.3,\"max_thrust\":" +
-         json_number(trajectory::kMaxThrust) + ",\"quanta\":{\"t\":" + json_number(kEpochQuantum) + ",\"r\":" +
-         json_number(kPositionQuantum) + ",\"m\":" +
-         json_number(kMassQuantum) + ",\"f\":" + json_number(kThrustQuantum) + "},";
+  out += "<script type=\"application/json\" id=\"page-data\">{\"t0\":" + json_number(t0) +
+         ",\"t1\":" + json_number(t1) + ",\"mission\":[" + json_number(mission::kStartMjd) + "," +
+         json_number(mission::kEndMjd) + "],\"au\":" + json_number(astro::kAU) +
+         ",\"forbidden_au\":0.3,\"max_thrust\":" + json_number(trajectory::kMaxThrust) +
+         ",\"quanta\":{\"t\":" + json_number(kEpochQuantum) + ",\"r\":" + json_number(kPositionQuantum) +
+         ",\"m\":" + json_number(kMassQuantum) + ",\"f\":" + json_number(kThrustQuantum) + "},";
   planets_data(out, t0, t1);
   out += ",\"ships\":[";
   for (std::size_t k = 0; k < r.ships.size(); ++k) {
@@ -1233,10 +1235,11 @@ void ship_panels_section(std::string& out, const Document& d, std::span<const tr
                          const Locator& locator) {
   const Report& r = d.report;
   if (r.ships.empty()) return;
-  out += "<section id=\"ship-panels\"><h2>Ships one by one</h2><p class=\"note\">For each ship: its mass, thrust "
-         "magnitude and distance from the Sun against time (drawn by the page's script; the events are the grey "
-         "lines, those with findings red), its findings, and at every event that follows a flight the state the "
-         "integration reached against the state the file writes there. Select a ship to open its panel.</p>";
+  out +=
+      "<section id=\"ship-panels\"><h2>Ships one by one</h2><p class=\"note\">For each ship: its mass, thrust "
+      "magnitude and distance from the Sun against time (drawn by the page's script; the events are the grey "
+      "lines, those with findings red), its findings, and at every event that follows a flight the state the "
+      "integration reached against the state the file writes there. Select a ship to open its panel.</p>";
   std::map<int, std::vector<std::size_t>> findings_of;
   for (std::size_t k = 0; k < r.findings.size(); ++k) {
     const EventRef e = locator.event_of(r.findings[k]);
@@ -1250,13 +1253,14 @@ void ship_panels_section(std::string& out, const Document& d, std::span<const tr
     for (const Gap& g : gaps) worst = std::max(worst, std::isnan(g.dr_km) ? HUGE_VAL : g.dr_km);
     const std::vector<std::size_t>& mine = findings_of[ship.id];
     out += "<details class=\"ship-panel\" id=\"panel-" + id + "\" data-panel=\"" + id + "\"><summary>" +
-           swatch(markup::ship_colour(k)) + " Ship " + id + ": " + plural(static_cast<long long>(mine.size()),
-                                                                          "finding", "findings") +
-           ", " + plural(static_cast<long long>(gaps.size()), "flight end", "flight ends") +
+           swatch(markup::ship_colour(k)) + " Ship " + id + ": " +
+           plural(static_cast<long long>(mine.size()), "finding", "findings") + ", " +
+           plural(static_cast<long long>(gaps.size()), "flight end", "flight ends") +
            (gaps.empty() ? std::string() : ", the largest gap " + number(worst) + " km") + "</summary>";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"charts\" data-charts=\"" + id +
            "\" viewBox=\"0 0 760 340\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" "
-           "role=\"img\" aria-label=\"Mass, thrust and Sun distance of ship " + id + "\"></svg>";
+           "role=\"img\" aria-label=\"Mass, thrust and Sun distance of ship " +
+           id + "\"></svg>";
     if (!mine.empty()) {
       out += "<h3>Findings</h3><ul class=\"panel-findings\">";
       for (std::size_t f : mine) {
@@ -1266,10 +1270,11 @@ void ship_panels_section(std::string& out, const Document& d, std::span<const tr
       out += "</ul>";
     }
     if (!gaps.empty()) {
-      out += "<h3>Where each flight ended against the state written</h3><p class=\"note\">Select a row to see it "
-             "on the plot.</p><div class=\"scroll gaps\"><table "
-             "class=\"gaps\"><thead><tr><th>Line</th><th>MJD</th><th>Position gap</th><th>Velocity gap</th>"
-             "<th>Mass gap (integrated \u2212 written)</th></tr></thead><tbody>";
+      out +=
+          "<h3>Where each flight ended against the state written</h3><p class=\"note\">Select a row to see it "
+          "on the plot.</p><div class=\"scroll gaps\"><table "
+          "class=\"gaps\"><thead><tr><th>Line</th><th>MJD</th><th>Position gap</th><th>Velocity gap</th>"
+          "<th>Mass gap (integrated \u2212 written)</th></tr></thead><tbody>";
       for (const Gap& g : gaps) {
         // Rows without their end tags, which HTML implies: a ship of many flights has many.
         out += "<tr data-zoom-ship=\"" + id + "\" data-zoom-line=\"" + std::to_string(g.line) + "\"><td>" +
@@ -1289,7 +1294,7 @@ void ship_panels_section(std::string& out, const Document& d, std::span<const tr
 double mjd_of_new_year(int year) {
   const int y = year - 1;
   const long long days = 365LL * y + y / 4 - y / 100 + y / 400;  // days from 0001-01-01
-  return static_cast<double>(days) - 678575.0;                    // 0001-01-01 is MJD -678575
+  return static_cast<double>(days) - 678575.0;                   // 0001-01-01 is MJD -678575
 }
 
 int year_of(double mjd) {
@@ -1501,8 +1506,10 @@ void timeline_section(std::string& out, const Document& d, const Locator& locato
          number(trajectory::kMaxThrust) + " N), the marks the events and the findings.</p>";
   timeline_window(out, ax);
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline\" viewBox=\"0 0 1100 " + coordinate(height) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"Timeline of the ships\" "
-         "data-t0=\"" + json_number(ax.t0) + "\" data-t1=\"" + json_number(ax.t1) + "\" data-x0=\"" + coordinate(ax.x0) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"11\" role=\"img\" aria-label=\"Timeline of "
+         "the ships\" "
+         "data-t0=\"" +
+         json_number(ax.t0) + "\" data-t1=\"" + json_number(ax.t1) + "\" data-x0=\"" + coordinate(ax.x0) +
          "\" data-x1=\"" + coordinate(ax.x1) + "\">";
   // Years.
   out += "<g class=\"years\" stroke=\"#e2e2e2\" fill=\"#555\">";
@@ -1510,8 +1517,8 @@ void timeline_section(std::string& out, const Document& d, const Locator& locato
     const std::string x = coordinate(ax.x(mjd_of_new_year(y)));
     out += "<path d=\"M" + x + " " + coordinate(kTimelineTop - 4) + "V" + coordinate(height - 22) + "\"/>";
     if (y % 2 == 0 || ax.t1 - ax.t0 < 4000) {
-      out += "<text x=\"" + x + "\" y=\"" + coordinate(kTimelineTop - 9) + "\" text-anchor=\"middle\" stroke=\"none\">" +
-             std::to_string(y) + "</text>";
+      out += "<text x=\"" + x + "\" y=\"" + coordinate(kTimelineTop - 9) +
+             "\" text-anchor=\"middle\" stroke=\"none\">" + std::to_string(y) + "</text>";
     }
   }
   out += "</g>";
@@ -1595,17 +1602,19 @@ void margins_section(std::string& out, const Document& d, const Locator& locator
          "that passed by how much of their limit they use (the ratio: measured / limit for an at-most check, limit "
          "/ measured for an at-least check; 100 % is the limit). Select a column heading to sort.";
   if (left_out > 0) {
-    out += " The " + std::to_string(left_out) + " checks furthest from their limits are left out here; the JSON "
+    out += " The " + std::to_string(left_out) +
+           " checks furthest from their limits are left out here; the JSON "
            "document (--json) has every one.";
   }
   if (r.checks_left_out > 0) {
     out += " " + plural(static_cast<long long>(r.checks_left_out), "more check was", "more checks were") +
            " made and not kept.";
   }
-  out += "</p><div class=\"controls\"><label><input type=\"checkbox\" id=\"only-findings\"> findings only</label>"
-         "<div class=\"keys\"><span class=\"k1\">below 50 %</span><span class=\"k2\">50 to 90 %</span>"
-         "<span class=\"k3\">90 to 99 %</span><span class=\"k4\">99 to 100 %</span><span class=\"k5\">beyond the "
-         "limit</span><span class=\"k0\">no ratio</span></div></div>";
+  out +=
+      "</p><div class=\"controls\"><label><input type=\"checkbox\" id=\"only-findings\"> findings only</label>"
+      "<div class=\"keys\"><span class=\"k1\">below 50 %</span><span class=\"k2\">50 to 90 %</span>"
+      "<span class=\"k3\">90 to 99 %</span><span class=\"k4\">99 to 100 %</span><span class=\"k5\">beyond the "
+      "limit</span><span class=\"k0\">no ratio</span></div></div>";
   static constexpr char kColumns[] = "<colgroup><col><col><col><col><col><col><col><col><col></colgroup>";
   out += "<div class=\"scroll\" id=\"margin-table\"><table class=\"head\">" + std::string(kColumns) +
          "<thead><tr><th data-sort=\"num\" title=\"The verifier's order\">#</th><th>Check</th>"
@@ -1639,8 +1648,8 @@ void margins_section(std::string& out, const Document& d, const Locator& locator
       out += std::to_string(row.index + 1) + "<td>" + std::string(c.code()) + "<td>" +
              (c.ship != 0 ? std::to_string(c.ship) : std::string("-")) + "<td>" + escape(describe(e)) + "<td>" +
              escape(quantity(c.id)) + "<td>" + escape(with_unit(number(c.measured), c.unit)) + "<td>" +
-             (c.bound == Bound::kAtMost ? "\u2264 " : "\u2265 ") + escape(with_unit(number(c.limit), c.unit)) +
-             "<td>" + (m ? escape(with_unit(number(*m), margin_unit)) : std::string("-")) + "<td class=\"k" +
+             (c.bound == Bound::kAtMost ? "\u2264 " : "\u2265 ") + escape(with_unit(number(c.limit), c.unit)) + "<td>" +
+             (m ? escape(with_unit(number(*m), margin_unit)) : std::string("-")) + "<td class=\"k" +
              std::to_string(colour) + bar + "\">" + (ra ? percent(*ra) : std::string("-")) + "\n";
     }
     out += "</tbody></table></div>";
@@ -1655,19 +1664,23 @@ void mining_section(std::string& out, const Document& d) {
   out += "<section id=\"mining\"><h2>Mining</h2>";
   if (r.mining.empty()) {
     out += "<p class=\"note\">" +
-           std::string(r.ships.empty() ? "No ship was built from the file." : "No asteroid was met, or the mining "
-                                                                              "rules were not checked.") +
+           std::string(r.ships.empty() ? "No ship was built from the file."
+                                       : "No asteroid was met, or the mining "
+                                         "rules were not checked.") +
            "</p></section>";
     return;
   }
-  out += "<p class=\"note\">Every asteroid met: the rendezvous that left its miner, the one that collected its "
-         "resources, and what the miner produced in between (" +
-         number(checks::kProductionPerYear) + " kg per year at most). The bar shows the share of the produced mass "
-         "that was collected.</p>";
-  out += "<div class=\"scroll\"><table class=\"mining\"><thead><tr><th>Asteroid</th><th>Met</th>"
-         "<th>Miner left: ship, line, MJD</th><th>Mass change</th><th>Collected: ship, line, MJD</th>"
-         "<th>Mining time</th><th>Produced</th><th>Collected</th><th>Unloaded after</th><th>Counted</th>"
-         "</tr></thead><tbody>";
+  out +=
+      "<p class=\"note\">Every asteroid met: the rendezvous that left its miner, the one that collected its "
+      "resources, and what the miner produced in between (" +
+      number(checks::kProductionPerYear) +
+      " kg per year at most). The bar shows the share of the produced mass "
+      "that was collected.</p>";
+  out +=
+      "<div class=\"scroll\"><table class=\"mining\"><thead><tr><th>Asteroid</th><th>Met</th>"
+      "<th>Miner left: ship, line, MJD</th><th>Mass change</th><th>Collected: ship, line, MJD</th>"
+      "<th>Mining time</th><th>Produced</th><th>Collected</th><th>Unloaded after</th><th>Counted</th>"
+      "</tr></thead><tbody>";
   for (const AsteroidMining& m : r.mining) {
     out += "<tr><td class=\"n\">" + std::to_string(m.asteroid) + "</td><td class=\"n\">" +
            std::to_string(m.rendezvous) + "</td><td>ship " + std::to_string(m.deploy_ship) + ", line " +
@@ -1693,9 +1706,10 @@ void mining_section(std::string& out, const Document& d) {
 void ships_section(std::string& out, const Document& d) {
   const Report& r = d.report;
   if (r.ships.empty()) return;
-  out += "<section id=\"ships\"><h2>Ships</h2><div class=\"scroll\"><table class=\"ships\"><thead><tr><th>Ship</th>"
-         "<th>Launch</th><th>Launch mass</th><th>Miners left</th><th>Collected</th><th>Unloadings</th>"
-         "<th>Unloaded</th><th>Final mass</th><th>Final dry mass</th></tr></thead><tbody>";
+  out +=
+      "<section id=\"ships\"><h2>Ships</h2><div class=\"scroll\"><table class=\"ships\"><thead><tr><th>Ship</th>"
+      "<th>Launch</th><th>Launch mass</th><th>Miners left</th><th>Collected</th><th>Unloadings</th>"
+      "<th>Unloaded</th><th>Final mass</th><th>Final dry mass</th></tr></thead><tbody>";
   for (std::size_t k = 0; k < r.ships.size(); ++k) {
     const ShipClass& s = r.ships[k];
     const double dry = s.final_mass - (s.mass_of_collected - s.mass_of_resources);
@@ -1711,8 +1725,7 @@ void ships_section(std::string& out, const Document& d) {
 
 }  // namespace
 
-std::string html_report(const Document& document, std::span<const trajectory::ArcPath> paths,
-                        const PageOptions& page) {
+std::string html_report(const Document& document, std::span<const trajectory::ArcPath> paths, const PageOptions& page) {
   const std::string folder = page.working_folder.empty() ? markup::working_folder() : page.working_folder;
   Document shown = document;
   shown.solution = markup::shown_path(document.solution, folder, page.publish);

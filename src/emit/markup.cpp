@@ -45,8 +45,8 @@ std::size_t sequence_length(std::string_view s, std::size_t k) {
     c = (c << 6) | (byte(k + j) & 0x3Fu);
   }
   static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || c > 0x10FFFF) return 0;                  // overlong, or beyond Unicode
-  if (c >= 0xD800 && c <= 0xDFFF) return 0;                     // a surrogate
+  if (c < kLeast[n] || c > 0x10FFFF) return 0;                    // overlong, or beyond Unicode
+  if (c >= 0xD800 && c <= 0xDFFF) return 0;                       // a surrogate
   if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) return 0;  // a control character
   if (c == 0x7F || c == 0xFFFE || c == 0xFFFF) return 0;
   return n;
@@ -133,12 +133,30 @@ Rgb rgb_of_hsl(double hue_deg, double sat, double light) {
   const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
+    case 0:
+      r = c;
+      g = x;
+      break;
+    case 1:
+      r = x;
+      g = c;
+      break;
+    case 2:
+      g = c;
+      b = x;
+      break;
+    case 3:
+      g = x;
+      b = c;
+      break;
+    case 4:
+      r = x;
+      b = c;
+      break;
+    default:
+      r = c;
+      b = x;
+      break;
   }
   const double m = light - c / 2.0;
   const auto channel = [&](double v) { return static_cast<int>(std::lround((v + m) * 255.0)); };

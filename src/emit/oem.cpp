@@ -20,10 +20,10 @@ struct Date {
 Date civil_date(std::int64_t days) {
   days += 719468;  // from 0000-03-01, so that a leap day ends its year
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;                                  // [0, 146096]
+  const std::int64_t doe = days - era * 146097;                                    // [0, 146096]
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);              // [0, 365]
-  const std::int64_t mp = (5 * doy + 2) / 153;                                   // [0, 11], from March
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const std::int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11], from March
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return {era * 400 + yoe + (month <= 2 ? 1 : 0), month, day};
@@ -172,8 +172,9 @@ std::string data_block(const ShipClass* ship, const trajectory::ArcPath& path, s
            real_text(path.points.back().mass) + " kg at the last state\n";
   }
   if (!path.integrated) {
-    out += "COMMENT Not integrated: its thrust lines failed their checks, or its events are out of time order; "
-           "the state at its start alone\n";
+    out +=
+        "COMMENT Not integrated: its thrust lines failed their checks, or its events are out of time order; "
+        "the state at its start alone\n";
   } else if (!path.complete) {
     out += "COMMENT The integration stopped before the flight's end\n";
   }

@@ -167,7 +167,8 @@ void closest_section(std::string& out, const Document& d, const Locator& locator
   std::vector<const Finding*> calls = closest_calls(d.report, kClosestCalls);
   std::erase_if(calls, [](const Finding* c) { return !(ratio(*c).value_or(0.0) >= 0.01); });
   if (calls.empty()) return;
-  section(out, "Closest calls (of the checks that passed, the nearest its limit for each message; 100 % is the limit):");
+  section(out,
+          "Closest calls (of the checks that passed, the nearest its limit for each message; 100 % is the limit):");
   for (const Finding* c : calls) {
     const std::optional<double> ra = ratio(*c);
     const EventRef e = locator.event_of(*c);
@@ -202,7 +203,8 @@ std::string collection_fate(const Report& r, const VisitClass& visit, bool* coun
 void score_section(std::string& out, const Document& d) {
   const Report& r = d.report;
   if (r.ships.empty()) return;
-  section(out, d.verdict.valid ? "Score:" : "Score breakdown (as far as it was counted; an invalid solution scores nothing):");
+  section(out, d.verdict.valid ? "Score:"
+                               : "Score breakdown (as far as it was counted; an invalid solution scores nothing):");
   for (const ShipClass& ship : r.ships) {
     int counted = 0;
     double counted_kg = 0.0;
@@ -215,16 +217,16 @@ void score_section(std::string& out, const Document& d) {
         ++counted;
         counted_kg += v.dm;
       } else {
-        not_counted.push_back("line " + std::to_string(v.state_2.line + 1) + " (asteroid " +
-                              std::to_string(v.body_id) + ", " + g6(v.dm) + " kg): " + why);
+        not_counted.push_back("line " + std::to_string(v.state_2.line + 1) + " (asteroid " + std::to_string(v.body_id) +
+                              ", " + g6(v.dm) + " kg): " + why);
       }
     }
     const double dry = ship.final_mass - (ship.mass_of_collected - ship.mass_of_resources);
     out += "  Ship " + std::to_string(ship.id) + ": launch mass " + g6(ship.launch.state_1.mass) + " kg, " +
            plural(ship.num_miners, "miner", "miners") + " left, " + plural(counted, "collection", "collections") +
-           " counted (" + g6(counted_kg) + " kg), " + plural(static_cast<long long>(ship.dm_groups.size()),
-                                                               "unloading", "unloadings") +
-           " (" + g6(ship.mass_of_resources) + " kg unloaded), final dry mass " + g6(dry) + " kg (at least " +
+           " counted (" + g6(counted_kg) + " kg), " +
+           plural(static_cast<long long>(ship.dm_groups.size()), "unloading", "unloadings") + " (" +
+           g6(ship.mass_of_resources) + " kg unloaded), final dry mass " + g6(dry) + " kg (at least " +
            g6(checks::kMinDryMass) + " kg)\n";
     for (const std::string& n : not_counted) out += "    not counted: " + n + "\n";
   }

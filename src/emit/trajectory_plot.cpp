@@ -121,7 +121,7 @@ std::vector<Orbit> planet_orbits() {
   std::vector<Orbit> orbits;
   const std::span<const AsteroidRow> no_table;
   for (const Planet& p : kPlanets) {
-    const double a = p.id == mission::kVenus ? astro::kVenusElements[0]
+    const double a = p.id == mission::kVenus   ? astro::kVenusElements[0]
                      : p.id == mission::kEarth ? astro::kEarthElements[0]
                                                : astro::kMarsElements[0];
     const double period_days = astro::kTwoPi * std::sqrt(a * a * a / astro::kMuSun) / astro::kSecondsPerDay;
@@ -195,8 +195,7 @@ std::vector<std::vector<PlotPoint>> arc_lines(const Frame& f, const trajectory::
 }
 
 std::string where_text(const MarkedEvent& e, const Placed& p) {
-  std::string s = "Ship " + std::to_string(e.ref.ship) + ": " + describe(e.ref) + ", MJD " +
-                  markup::number(e.epoch);
+  std::string s = "Ship " + std::to_string(e.ref.ship) + ": " + describe(e.ref) + ", MJD " + markup::number(e.epoch);
   if (e.mark == Mark::kMiner) s += ", miner left";
   if (e.mark == Mark::kCollection) s += ", resources collected";
   if (p.off) {
@@ -233,8 +232,8 @@ void grid(std::string& out, const Frame& f) {
     out += "<path d=\"M" + x + " " + coordinate(lo) + "V" + coordinate(hi) + "\"" + colour + "/>";
     out += "<path d=\"M" + coordinate(f.left) + " " + y + "H" + coordinate(f.left + kSide) + "\"" + colour + "/>";
   }
-  out += "</g><rect x=\"" + coordinate(f.left) + "\" y=\"" + coordinate(f.top) + "\" width=\"" +
-         coordinate(kSide) + "\" height=\"" + coordinate(kSide) + "\" fill=\"none\" stroke=\"#888\"/>";
+  out += "</g><rect x=\"" + coordinate(f.left) + "\" y=\"" + coordinate(f.top) + "\" width=\"" + coordinate(kSide) +
+         "\" height=\"" + coordinate(kSide) + "\" fill=\"none\" stroke=\"#888\"/>";
   out += "<g class=\"ticks\" fill=\"#444\" font-size=\"11\">";
   for (int k = -n; k <= n; ++k) {
     const double v = k * f.step;
@@ -246,19 +245,19 @@ void grid(std::string& out, const Frame& f) {
           " class=\"axis-name axis-u\" fill=\"#222\"");
   const std::string cx = coordinate(f.left - 42.0);
   const std::string cy = coordinate(f.top + kSide / 2.0);
-  out += "<text class=\"axis-name axis-v\" x=\"" + cx + "\" y=\"" + cy + "\" text-anchor=\"middle\" fill=\"#222\" transform=\"rotate(-90 " +
-         cx + " " + cy + ")\">y [AU]</text>";
+  out += "<text class=\"axis-name axis-v\" x=\"" + cx + "\" y=\"" + cy +
+         "\" text-anchor=\"middle\" fill=\"#222\" transform=\"rotate(-90 " + cx + " " + cy + ")\">y [AU]</text>";
 }
 
 // The planets' names, drawn over the paths with a white halo: each where its
 // orbit is lowest on the plot, just outside it.
 void planet_names(std::string& out, const Frame& f, const std::vector<Orbit>& orbits) {
-  out += "<g class=\"planet-names\" fill=\"#555\" font-size=\"11\" stroke=\"#fff\" stroke-width=\"3\" "
-         "paint-order=\"stroke\">";
+  out +=
+      "<g class=\"planet-names\" fill=\"#555\" font-size=\"11\" stroke=\"#fff\" stroke-width=\"3\" "
+      "paint-order=\"stroke\">";
   for (const Orbit& o : orbits) {
-    const auto low = std::min_element(o.au.begin(), o.au.end(), [](const PlotPoint& a, const PlotPoint& b) {
-      return a.y < b.y;
-    });
+    const auto low = std::min_element(o.au.begin(), o.au.end(),
+                                      [](const PlotPoint& a, const PlotPoint& b) { return a.y < b.y; });
     if (low == o.au.end()) continue;
     text_at(out, f.px(low->x), f.py(low->y) + 13.0, o.planet->name, "middle");
   }
@@ -282,7 +281,8 @@ void sun_and_orbits(std::string& out, const Frame& f, const std::vector<Orbit>& 
   out += "</g>";
   out += "<circle class=\"sun\" cx=\"" + coordinate(f.px(0)) + "\" cy=\"" + coordinate(f.py(0)) +
          "\" r=\"5\" fill=\"#f5b700\" stroke=\"#b07d00\"><title>The Sun</title></circle>";
-  text_at(out, f.px(0) + r * 0.72 + 3.0, f.py(0) + r * 0.72 + 11.0, "0.3 AU", "start", " fill=\"#c22\" font-size=\"10\"");
+  text_at(out, f.px(0) + r * 0.72 + 3.0, f.py(0) + r * 0.72 + 11.0, "0.3 AU", "start",
+          " fill=\"#c22\" font-size=\"10\"");
 }
 
 // The legend of the marks, in the plot's upper left corner.
@@ -292,18 +292,22 @@ void kinds_legend(std::string& out, const Frame& f) {
     int kind;  // a Mark, or -1 path, -2 finding
   };
   static constexpr Row kRows[] = {
-      {"re-integrated path", -1},     {"launch", 0},
-      {"flyby", 1},                   {"unloading at the Earth", 2},
-      {"miner left (rendezvous)", 3}, {"collection (rendezvous)", 4},
-      {"finding at an event", -2},    {"finding along a flight", -3},
+      {"re-integrated path", -1},
+      {"launch", 0},
+      {"flyby", 1},
+      {"unloading at the Earth", 2},
+      {"miner left (rendezvous)", 3},
+      {"collection (rendezvous)", 4},
+      {"finding at an event", -2},
+      {"finding along a flight", -3},
       {"flight not integrated", -4},
   };
   const double x = f.left + 8.0;
   const double y = f.top + 8.0;
   const double h = 17.0;
   const double n = static_cast<double>(std::size(kRows));
-  out += "<g class=\"legend\" font-size=\"11\" fill=\"#222\"><rect x=\"" + coordinate(x) + "\" y=\"" +
-         coordinate(y) + "\" width=\"178\" height=\"" + coordinate(n * h + 8.0) +
+  out += "<g class=\"legend\" font-size=\"11\" fill=\"#222\"><rect x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) +
+         "\" width=\"178\" height=\"" + coordinate(n * h + 8.0) +
          "\" fill=\"#fff\" fill-opacity=\"0.9\" stroke=\"#ccc\"/>";
   for (std::size_t k = 0; k < std::size(kRows); ++k) {
     const double cy = y + 12.0 + h * static_cast<double>(k);
@@ -420,8 +424,8 @@ std::string mark_shape(Mark mark, double x, double y, double size, const std::st
       return "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) + "\" r=\"" + coordinate(h * 0.85) +
              "\" fill=\"#fff\" stroke=\"" + colour + "\" stroke-width=\"2\"/>";
     case Mark::kCollection:
-      return "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) + "\" r=\"" + coordinate(h * 0.9) +
-             "\"" + style + "/>";
+      return "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) + "\" r=\"" + coordinate(h * 0.9) + "\"" +
+             style + "/>";
   }
   return "";
 }
@@ -435,18 +439,13 @@ FindingPlace place_of_finding(const Finding& finding, const Locator& locator) {
     case EventKind::kLaunch:
     case EventKind::kFlyby:
     case EventKind::kUnloading:
-    case EventKind::kRendezvous:
-      p.on = FindingPlace::On::kEvent;
-      break;
+    case EventKind::kRendezvous: p.on = FindingPlace::On::kEvent; break;
     case EventKind::kArc:
       if (e.last_line == 0) return p;  // an arc its ship does not hold
       p.on = FindingPlace::On::kArc;
       break;
-    case EventKind::kShip:
-      p.on = FindingPlace::On::kShip;
-      return p;
-    default:
-      return p;
+    case EventKind::kShip: p.on = FindingPlace::On::kShip; return p;
+    default: return p;
   }
   p.first_line = e.first_line;
   p.last_line = e.last_line;
@@ -577,7 +576,8 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
     for (const PlotPoint& p : o.au) reach = reach_of(p.x, p.y, reach);
   }
   for (const trajectory::ArcPath& path : paths) {
-    for (const trajectory::PathPoint& p : path.points) reach = reach_of(p.r[0] / astro::kAU, p.r[1] / astro::kAU, reach);
+    for (const trajectory::PathPoint& p : path.points)
+      reach = reach_of(p.r[0] / astro::kAU, p.r[1] / astro::kAU, reach);
   }
   std::map<int, std::vector<MarkedEvent>> events;
   for (const ShipClass& ship : report.ships) {
@@ -596,7 +596,8 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
   if (options.standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"plot\" viewBox=\"0 0 " + coordinate(width) + " " +
          coordinate(height) + "\" width=\"" + coordinate(width) + "\" height=\"" + coordinate(height) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" aria-labelledby=\"plot-title\"";
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" role=\"img\" "
+         "aria-labelledby=\"plot-title\"";
   if (!options.standalone) {
     // The frame, for the page's script that redraws the plot at other scales and projections.
     out += " data-left=\"" + coordinate(f.left) + "\" data-top=\"" + coordinate(f.top) + "\" data-side=\"" +
@@ -616,7 +617,8 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
 
   // Every ship's path: one path element per ship, one subpath per drawn run.
   ArcPixels arc_pixels;
-  out += "<g class=\"paths\" clip-path=\"url(#plot-clip)\" fill=\"none\" stroke-width=\"1.3\" stroke-linejoin=\"round\">";
+  out +=
+      "<g class=\"paths\" clip-path=\"url(#plot-clip)\" fill=\"none\" stroke-width=\"1.3\" stroke-linejoin=\"round\">";
   for (const ShipClass& ship : report.ships) {
     std::string d;
     for (const trajectory::ArcPath& path : paths) {
@@ -641,8 +643,8 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
     for (const MarkedEvent& e : events[ship.id]) {
       const Placed p = place(f, e.r);
       if (!p.shown) continue;
-      event_at[{static_cast<int>(FindingPlace::On::kEvent), ship.id, e.ref.first_line, e.ref.last_line}] =
-          PlotPoint{p.x, p.y};
+      event_at[{static_cast<int>(FindingPlace::On::kEvent), ship.id, e.ref.first_line, e.ref.last_line}] = PlotPoint{
+          p.x, p.y};
       std::string shape = mark_shape(e.mark, p.x, p.y, 9.0, colour, false);
       // The shape's own title: shape is "<tag .../>"; open it to hold a title.
       const std::size_t end = shape.rfind("/>");
@@ -667,8 +669,9 @@ std::string trajectory_plot(const Document& document, std::span<const trajectory
     const std::string x = coordinate(f.left + kSide - 8.0);
     out += "<text class=\"left-out\" x=\"" + x + "\" y=\"" + coordinate(f.top + 18.0) +
            "\" text-anchor=\"end\" fill=\"#a33\" font-size=\"11\" stroke=\"#fff\" stroke-width=\"3\" "
-           "paint-order=\"stroke\"><tspan x=\"" + x + "\">" + escape(left_out.substr(0, cut + 1)) + "</tspan><tspan x=\"" +
-           x + "\" dy=\"14\">" + escape(left_out.substr(cut + 2)) + ".</tspan></text>";
+           "paint-order=\"stroke\"><tspan x=\"" +
+           x + "\">" + escape(left_out.substr(0, cut + 1)) + "</tspan><tspan x=\"" + x + "\" dy=\"14\">" +
+           escape(left_out.substr(cut + 2)) + ".</tspan></text>";
   }
 
   if (columns > 0) ship_legend(out, report, per_column);

@@ -61,7 +61,7 @@ std::string_view mark_name(Mark mark);
 struct MarkedEvent {
   Mark mark = Mark::kLaunch;
   EventRef ref;
-  double epoch = 0.0;  // MJD
+  double epoch = 0.0;             // MJD
   double r[3] = {0.0, 0.0, 0.0};  // km
 };
 

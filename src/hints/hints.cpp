@@ -85,9 +85,9 @@ bool is_blank(std::string_view line) { return input::trim_view(line).empty(); }
 // of the last digit written ("2.50" ends at 10^-2 and is 25 * 10^-1).
 struct WrittenDecimal {
   bool negative = false;
-  std::string digits;     // without leading and trailing zeros: empty for zero
-  long exponent = 0;      // of the last of the digits
-  long last_place = 0;    // of the last digit written, zeros included
+  std::string digits;   // without leading and trailing zeros: empty for zero
+  long exponent = 0;    // of the last of the digits
+  long last_place = 0;  // of the last digit written, zeros included
 };
 
 // The field as a whole decimal number (a sign, digits with a point, an
@@ -378,7 +378,8 @@ class LineTraps : Finder {
         const bool comment = t[0] == '#' || t[0] == '%' || t[0] == '!' || t[0] == ';' || t.substr(0, 2) == "//";
         if (comment) {
           comments.push_back(k);
-          if (std::find(comment_lines.begin(), comment_lines.end(), l) == comment_lines.end()) comment_lines.push_back(l);
+          if (std::find(comment_lines.begin(), comment_lines.end(), l) == comment_lines.end())
+            comment_lines.push_back(l);
         } else if (l == 1 && looks_like_names(t)) {
           header.push_back(k);
         }
@@ -386,8 +387,8 @@ class LineTraps : Finder {
     }
     if (!comments.empty()) {
       add(hint::kCommentLine,
-          line_word(comment_lines) + (comment_lines.size() == 1 ? " looks" : " look") +
-              " like a comment (" + quoted(input::trim_view(source_.line(comment_lines[0])).substr(0, 24)) +
+          line_word(comment_lines) + (comment_lines.size() == 1 ? " looks" : " look") + " like a comment (" +
+              quoted(input::trim_view(source_.line(comment_lines[0])).substr(0, 24)) +
               "): the file has no comment syntax, every line is read as data. Remove comment lines.",
           comments, comment_lines);
     }
@@ -456,8 +457,8 @@ class LineTraps : Finder {
         if (read == *meant) continue;  // "1.5D0" reads right
         if (traps.empty() || traps.back() != l) traps.push_back(l);
         if (example.empty()) {
-          example = quoted(fl.f[k]) + " on line " + std::to_string(l) + " is read as " + number(read) +
-                    ", not " + number(*meant);
+          example = quoted(fl.f[k]) + " on line " + std::to_string(l) + " is read as " + number(read) + ", not " +
+                    number(*meant);
         }
       }
     }
@@ -687,13 +688,13 @@ class ValueTraps : Finder {
       if (f.id != Id::ErrorA03_count) continue;
       const long long event = f.line + 1;
       const long long count = std::isfinite(f.measured) ? static_cast<long long>(f.measured) : 0;
-      std::string text = "ErrorA03 of the thrust-line count names the line before the one it means (it counts "
-                         "from 0): the event ends on line " +
-                         std::to_string(event) + ", and " + std::to_string(count) + " thrust line" +
-                         (count == 1 ? "" : "s") + " follow" + (count == 1 ? "s" : "") + " it (from line " +
-                         std::to_string(event + 1) +
-                         ") before the next event. Between two events put no thrust line (a coast) or at least " +
-                         std::to_string(input::kMinThrustLines) + ".";
+      std::string text =
+          "ErrorA03 of the thrust-line count names the line before the one it means (it counts "
+          "from 0): the event ends on line " +
+          std::to_string(event) + ", and " + std::to_string(count) + " thrust line" + (count == 1 ? "" : "s") +
+          " follow" + (count == 1 ? "s" : "") + " it (from line " + std::to_string(event + 1) +
+          ") before the next event. Between two events put no thrust line (a coast) or at least " +
+          std::to_string(input::kMinThrustLines) + ".";
       add(hint::kZeroBasedLine, std::move(text), {k}, {event});
     }
   }
@@ -748,7 +749,8 @@ class ValueTraps : Finder {
         if (!v.event || misread(l)) continue;
         std::string cause;
         if (v.r > 0.0 && v.r < kMaxAuScale) {
-          cause = "the position (|r| = " + number(v.r) + ") looks written in AU: the file wants km (1 AU = 149597870.691 km)";
+          cause = "the position (|r| = " + number(v.r) +
+                  ") looks written in AU: the file wants km (1 AU = 149597870.691 km)";
         } else if (v.r > kMinMetreScale) {
           cause = "the position (|r| = " + number(v.r) + ") looks written in metres: the file wants km";
         } else if (v.v > kMaxSpeed) {
@@ -813,8 +815,10 @@ std::optional<double> written_rounding(std::string_view field) {
     // What printf's %.17g writes for the value read, in the C locale.
     char buf[64];
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 17);
-    const std::optional<WrittenDecimal> s = written_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-    const bool same = s && s->digits == t->digits && (t->digits.empty() || (s->exponent == t->exponent && s->negative == t->negative));
+    const std::optional<WrittenDecimal> s = written_decimal(
+        std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    const bool same = s && s->digits == t->digits &&
+                      (t->digits.empty() || (s->exponent == t->exponent && s->negative == t->negative));
     if (same && t->last_place <= s->last_place) return 0.0;
   }
   return 0.5 * std::pow(10.0, static_cast<double>(t->last_place));

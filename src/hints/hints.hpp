@@ -46,9 +46,9 @@ struct Hint {
 
 // What the hints read besides the report.
 struct HintInputs {
-  std::string_view solution_text;    // the solution file's bytes (empty when it could not be read)
-  bool sample_catalogue = false;     // looks_like_sample_catalogue of the catalogue used
-  std::string catalogue_beside;      // a catalogue found beside the solution when the one given cannot be opened
+  std::string_view solution_text;  // the solution file's bytes (empty when it could not be read)
+  bool sample_catalogue = false;   // looks_like_sample_catalogue of the catalogue used
+  std::string catalogue_beside;    // a catalogue found beside the solution when the one given cannot be opened
 };
 
 // Every hint that applies, in a fixed order of names.

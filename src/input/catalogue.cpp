@@ -226,8 +226,8 @@ struct CatalogueAccess {
                              std::string* header) {
     const int count = input::pieces_for(size, input::kMinPieceBytes, 0, pool);
     if (count < 2) return false;
-    const std::vector<input::FilePiece> pieces =
-        input::cut_file(fd, size, count, input::kMaxLineBytes + 1, false, pool);
+    const std::vector<input::FilePiece> pieces = input::cut_file(fd, size, count, input::kMaxLineBytes + 1, false,
+                                                                 pool);
     if (pieces.empty()) return false;
     const std::int64_t lines = pieces.back().first_line + pieces.back().lines;
     if (lines <= static_cast<std::int64_t>(kAsteroidTableRows)) return false;

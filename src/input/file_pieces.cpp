@@ -117,8 +117,7 @@ bool count_piece(int fd, FilePiece& piece, bool count_fields) {
   unsigned char* const block = reinterpret_cast<unsigned char*>(buffer.get());
   Counts counts;
   for (std::uint64_t at = piece.begin; at < piece.end;) {
-    const std::size_t want =
-        piece.end - at < block_bytes ? static_cast<std::size_t>(piece.end - at) : block_bytes;
+    const std::size_t want = piece.end - at < block_bytes ? static_cast<std::size_t>(piece.end - at) : block_bytes;
     if (read_at(fd, buffer.get(), want, at) != static_cast<long long>(want)) return false;
     count_bytes(block, want, count_fields, counts);
     at += want;
@@ -144,11 +143,10 @@ void for_each_piece(std::size_t count, parallel::WorkerPool* pool, const std::fu
   const auto run = [&next, count, &work] {
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(k);
   };
-  const int helpers = count > 1 && pool != nullptr
-                          ? static_cast<int>(count - 1 < static_cast<std::size_t>(pool->size())
-                                                 ? count - 1
-                                                 : static_cast<std::size_t>(pool->size()))
-                          : 0;
+  const int helpers = count > 1 && pool != nullptr ? static_cast<int>(count - 1 < static_cast<std::size_t>(pool->size())
+                                                                          ? count - 1
+                                                                          : static_cast<std::size_t>(pool->size()))
+                                                   : 0;
   const bool started = helpers > 0 && pool->start(helpers, run);
   try {
     run();

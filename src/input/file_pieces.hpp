@@ -15,8 +15,8 @@
 namespace vestra::input {
 
 struct FilePiece {
-  std::uint64_t begin = 0;  // its bytes [begin, end): whole lines, each ending
-  std::uint64_t end = 0;    // with its line feed but the file's last
+  std::uint64_t begin = 0;      // its bytes [begin, end): whole lines, each ending
+  std::uint64_t end = 0;        // with its line feed but the file's last
   std::int64_t first_line = 0;  // index in the file of its first line
   std::int64_t lines = 0;       // lines that begin in it
   std::uint64_t fields = 0;     // runs of bytes other than whitespace in it (when counted)

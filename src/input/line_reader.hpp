@@ -45,7 +45,7 @@ class LineReader {
   std::size_t block_;
   std::size_t max_line_;
   std::size_t capacity_;
-  ReadBuffer buffer_;  // left uninitialised: only bytes read are looked at
+  ReadBuffer buffer_;     // left uninitialised: only bytes read are looked at
   std::size_t pos_ = 0;   // start of the unread text
   std::size_t scan_ = 0;  // bytes before this hold no line feed after pos_
   std::size_t len_ = 0;   // end of the buffered text

@@ -23,8 +23,7 @@ MyVec::MyVec(const double& a, const double& b, const double& c) : data_(allocate
   data_[2] = c;
 }
 
-MyVec::MyVec(const double& a, const double& b, const double& c, const double& d, const double& e,
-             const double& f)
+MyVec::MyVec(const double& a, const double& b, const double& c, const double& d, const double& e, const double& f)
     : data_(allocate(6)), size_(6) {
   data_[0] = a;
   data_[1] = b;
@@ -34,8 +33,8 @@ MyVec::MyVec(const double& a, const double& b, const double& c, const double& d,
   data_[5] = f;
 }
 
-MyVec::MyVec(const double& a, const double& b, const double& c, const double& d, const double& e,
-             const double& f, const double& g)
+MyVec::MyVec(const double& a, const double& b, const double& c, const double& d, const double& e, const double& f,
+             const double& g)
     : data_(allocate(7)), size_(7) {
   data_[0] = a;
   data_[1] = b;

@@ -11,10 +11,9 @@ class MyVec {
   explicit MyVec(int n);
   MyVec(const MyVec& other);
   MyVec(const double& a, const double& b, const double& c);
-  MyVec(const double& a, const double& b, const double& c, const double& d, const double& e,
-        const double& f);
-  MyVec(const double& a, const double& b, const double& c, const double& d, const double& e,
-        const double& f, const double& g);
+  MyVec(const double& a, const double& b, const double& c, const double& d, const double& e, const double& f);
+  MyVec(const double& a, const double& b, const double& c, const double& d, const double& e, const double& f,
+        const double& g);
   ~MyVec();
 
   int GetSize() const { return size_; }

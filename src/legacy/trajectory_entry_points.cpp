@@ -67,8 +67,8 @@ bool CheckBuringArc(const ShipClass& ship) { return check_arcs(std::span<const S
 bool Test_LowThrust_RKF78(const BurningArc& arc, int num_burns, const std::vector<int>& burn_first_lines,
                           const std::vector<int>& burn_last_lines) {
   Recorder recorder(vestra::Mode::kFirst);
-  const vestra::trajectory::ArcIntegration integrated =
-      vestra::trajectory::integrate_burns(arc, num_burns, burn_first_lines, burn_last_lines, vestra::trajectory::kFastDynamics);
+  const vestra::trajectory::ArcIntegration integrated = vestra::trajectory::integrate_burns(
+      arc, num_burns, burn_first_lines, burn_last_lines, vestra::trajectory::kFastDynamics);
   vestra::trajectory::compare_arc(arc, integrated, recorder);
   vestra::legacy::end_on_first(recorder);
   return true;

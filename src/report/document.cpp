@@ -153,8 +153,7 @@ Document examine_text(const LoadedCatalogue& catalogue, std::string_view text, c
   return finish(catalogue, std::move(d), text);
 }
 
-Document document_of(const LoadedCatalogue& catalogue, const std::string& name, Report report,
-                     std::string_view text) {
+Document document_of(const LoadedCatalogue& catalogue, const std::string& name, Report report, std::string_view text) {
   Document d = start(catalogue, name, report.mode);
   d.report = std::move(report);
   return finish(catalogue, std::move(d), text);

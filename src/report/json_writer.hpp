@@ -99,8 +99,7 @@ class JsonWriter : public JsonComposites<JsonWriter> {
     out_ += b ? "true" : "false";
   }
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  void value(T n) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) void value(T n) {
     separate();
     char buf[24];
     const char* end = std::to_chars(buf, buf + sizeof buf, n).ptr;

@@ -47,7 +47,8 @@ TEST(Driver, EveryLineGoesToTheWriterAndNoneToTheEntryPointsSink) {
     int status;
   };
   const std::vector<Case> cases = {
-      {&valid.path(), 1,
+      {&valid.path(),
+       1,
        {"Check successfully!", "The number of mining ships is 1 ;", "The number of mined asteroids is 0 ;",
         "The total resource mass is 0 kg."},
        0},

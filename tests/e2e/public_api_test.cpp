@@ -21,7 +21,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using vestra::msg::Id;
 
 // What loading throws: its finding's message and status, or "" when it loads.

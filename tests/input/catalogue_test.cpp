@@ -290,7 +290,7 @@ TEST(CatalogueInPieces, EveryCatalogueLoadsAsReadFromItsStart) {
     vestra::Finding whole_error;
     std::string whole_header;
     const bool loaded = vestra::read_catalogue(file.string(), whole, whole_error, vestra::input::kReadBlockBytes,
-                                                &whole_header);
+                                               &whole_header);
     vestra::Catalogue pieces;
     vestra::Finding pieces_error;
     std::string pieces_header;

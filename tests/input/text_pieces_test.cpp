@@ -256,13 +256,14 @@ TEST(FilePieces, PassingFilesReadAsLineByLineWhereverTheCutsFall) {
     std::size_t min_piece_bytes;
     std::size_t block_bytes;
   };
-  const Case cases[] = {{40, 1, 8, 1, 7},         {40, 3, 3, 1, 64 << 10}, {500, 2, 0, 1, 100},
-                        {3000, 7, 5, 100, 64 << 10}, {3000, 400, 0, 1000, 1}, {20000, 4600, 0, 64 << 10, 64 << 10}};
+  const Case cases[] = {{40, 1, 8, 1, 7},        {40, 3, 3, 1, 64 << 10},
+                        {500, 2, 0, 1, 100},     {3000, 7, 5, 100, 64 << 10},
+                        {3000, 400, 0, 1000, 1}, {20000, 4600, 0, 64 << 10, 64 << 10}};
   int seed = 11;
   for (const Case& c : cases) {
     const std::string text = passing_text(c.lines, seed++, c.lines_per_ship);
-    SCOPED_TRACE(testing::Message() << c.lines << " lines, threads " << c.threads << ", pieces of "
-                                    << c.min_piece_bytes << " bytes or more, blocks of " << c.block_bytes);
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, threads " << c.threads << ", pieces of " << c.min_piece_bytes
+                                    << " bytes or more, blocks of " << c.block_bytes);
     const Read expected = line_by_line(text);
     ASSERT_TRUE(expected.findings.empty());
     ReaderLimits limits = in_pieces(c.threads, c.min_piece_bytes);

@@ -44,15 +44,15 @@ TEST(JsonWriter, StringsOfEveryByteAreEscapedAsNlohmannDoes) {
       "plain ASCII",
       "quote \" backslash \\ slash /",
       "\x7f",
-      "caf\xc3\xa9",                  // UTF-8
+      "caf\xc3\xa9",                    // UTF-8
       "\xe2\x82\xac \xf0\x9f\x98\x80",  // three and four bytes
-      "\xc3",                         // cut short
+      "\xc3",                           // cut short
       "\xe2\x82",
-      "\xc3\x28",                     // a lead byte, then no continuation
-      "\x80\x80",                     // continuations alone
-      "\xed\xa0\x80",                 // a surrogate
-      "\xc0\xaf",                     // overlong
-      "\xf4\x90\x80\x80",             // past U+10FFFF
+      "\xc3\x28",          // a lead byte, then no continuation
+      "\x80\x80",          // continuations alone
+      "\xed\xa0\x80",      // a surrogate
+      "\xc0\xaf",          // overlong
+      "\xf4\x90\x80\x80",  // past U+10FFFF
       "\xff\xfe\x01\"",
       "Result\xff\n\t.txt",
   };
@@ -142,8 +142,8 @@ TEST(JsonWriter, NestingAndEmptyMembersAsNlohmannOrdersThem) {
 TEST(JsonWriter, ADocumentIsTheDumpOfItsParse) {
   for (const vestra::Mode mode : {vestra::Mode::kAll, vestra::Mode::kFirst}) {
     for (const std::string& text : {rf::mining_sample().text, rf::mining_sample().text + "\n1 2 x\n"}) {
-      const vestra::report::Document d =
-          vestra::report::examine_text(rf::sample_catalogue(), text, "Res\"ult\xff\x01\\.txt", mode);
+      const vestra::report::Document d = vestra::report::examine_text(rf::sample_catalogue(), text,
+                                                                      "Res\"ult\xff\x01\\.txt", mode);
       const std::string doc = vestra::report::json_document(d);
       EXPECT_EQ(doc, dumped(Json::parse(doc)));
       EXPECT_NE(doc.find("\"checks\":[{"), std::string::npos);

@@ -42,7 +42,7 @@ class Capture {
 // Runs f under a Capture; returns the exit status if f ended the run.
 struct Outcome {
   std::string out;                // captured lines, '\n'-terminated
-  std::optional<int> exit_status; // set when the run ended through legacy::fatal
+  std::optional<int> exit_status;  // set when the run ended through legacy::fatal
   bool result = false;            // f's result when it returned
 };
 Outcome capture(const std::function<bool()>& f);
