@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emit/emitter.hpp"
 #include "vestra/version.hpp"
 
 namespace {
@@ -88,6 +89,23 @@ TEST(Options, HelpAndVersion) {
   EXPECT_EQ(help.text.rfind("Usage: vestra-report [OPTIONS] [SOLUTION...]\n", 0), 0u);
   for (const char* option : {"--catalogue FILE", "--json[=FILE]", "--all", "--first", "-q, --quiet", "-j, --jobs N",
                              "--list-codes", "Exit status:"}) {
+    EXPECT_NE(help.text.find(option), std::string::npos) << option;
+  }
+  // Every output format of the registry is named: a format to standard output
+  // by --format's list, one written to a file or folder by its own option.
+  const std::size_t from = help.text.find("--format NAME");
+  const std::string listed = help.text.substr(from, help.text.find("--html FILE") - from);
+  for (const vestra::emit::Format& f : vestra::emit::formats()) {
+    if (f.target == vestra::emit::Target::kStdout) {
+      const std::string name(f.name);
+      EXPECT_TRUE(listed.find(" " + name + ",") != std::string::npos ||
+                  listed.find(" " + name + " (") != std::string::npos)
+          << f.name;
+      continue;
+    }
+    const char* option = f.name == "html" ? "--html FILE" : f.name == "svg" ? "--plot FILE"
+                         : f.name == "csv" ? "--dump DIR" : f.name == "oem" ? "--oem DIR" : nullptr;
+    ASSERT_NE(option, nullptr) << "no option named for the format " << f.name;
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(parse({"-h"}).kind, Command::Kind::kHelp);
