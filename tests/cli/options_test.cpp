@@ -103,8 +103,11 @@ TEST(Options, HelpAndVersion) {
           << f.name;
       continue;
     }
-    const char* option = f.name == "html" ? "--html FILE" : f.name == "svg" ? "--plot FILE"
-                         : f.name == "csv" ? "--dump DIR" : f.name == "oem" ? "--oem DIR" : nullptr;
+    const char* option = f.name == "html"  ? "--html FILE"
+                         : f.name == "svg" ? "--plot FILE"
+                         : f.name == "csv" ? "--dump DIR"
+                         : f.name == "oem" ? "--oem DIR"
+                                           : nullptr;
     ASSERT_NE(option, nullptr) << "no option named for the format " << f.name;
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
