@@ -290,7 +290,8 @@ class SideBySide {
       block_.window_start[7][l] = 0;
       block_.window_start[11][l] = 0;
     }
-    const std::span<const int> stages = repeats ? std::span<const int>(kDistinctStages) : std::span<const int>(kAllStages);
+    const std::span<const int> stages = repeats ? std::span<const int>(kDistinctStages)
+                                                : std::span<const int>(kAllStages);
     if (n <= 4) {
       for (const int s : stages) {
         block_.epoch[s][l] = epochs[s];
