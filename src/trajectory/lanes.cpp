@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
@@ -46,6 +47,11 @@ constexpr double kParkedState[kDimension] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1000.
 // ... and interpolates this profile of four points.
 constexpr double kParkedProfile[16] = {0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0,
                                        0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+
+// The stages whose thrust a step finds: all, or, when stage 7's epoch repeats
+// stage 3's and stage 11's the step's start, the others.
+constexpr int kAllStages[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+constexpr int kDistinctStages[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 12};
 
 // What the lane waits for after the evaluation of f(t, y).
 enum class AfterRow0 { kInitialStep, kAcceptedStep };
@@ -279,25 +285,41 @@ class SideBySide {
     all_repeat_ = all_repeat_ && repeats;
     const int n = static_cast<int>(p[1]);
     const double* const e = p + 2;
-    const bool ascending = n > 4 && p[4 * n + 2] == 1.0;
-    int interval = 0;
-    for (int s = 1; s < lanes::kStages; ++s) {
-      if (repeats && (s == 7 || s == 11)) {
-        block_.window_start[s][l] = block_.window_start[1][l];  // never read, always in the table
-        continue;
+    if (repeats) {
+      // never read, always in the table
+      block_.window_start[7][l] = 0;
+      block_.window_start[11][l] = 0;
+    }
+    const std::span<const int> stages = repeats ? std::span<const int>(kDistinctStages)
+                                                : std::span<const int>(kAllStages);
+    if (n <= 4) {
+      for (const int s : stages) {
+        block_.epoch[s][l] = epochs[s];
+        block_.window_start[s][l] = 0;
       }
+      return;
+    }
+    // The search finds the scan's window from any start; the place the first
+    // interval's length gives is mostly right at once.
+    const double last = static_cast<double>(n - 2);
+    const double e0 = e[0];
+    const double per_tu = lane.points_per_tu;
+    if (p[4 * n + 2] == 1.0) {
+      for (const int s : stages) {
+        const double epoch = epochs[s];
+        block_.epoch[s][l] = epoch;
+        const double place = (epoch - e0) * per_tu;
+        const int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
+        block_.window_start[s][l] = burn_window::window_start_on_ascending(epoch, p, n, interval);
+      }
+      return;
+    }
+    for (const int s : stages) {
       const double epoch = epochs[s];
       block_.epoch[s][l] = epoch;
-      int start = 0;
-      if (n > 4) {
-        // The search finds the scan's window from any start; the place the
-        // first interval's length gives is mostly right at once.
-        const double place = (epoch - e[0]) * lane.points_per_tu;
-        interval = place >= 0.0 ? (place < static_cast<double>(n - 2) ? static_cast<int>(place) : n - 2) : 0;
-        start = ascending ? burn_window::window_start_on_ascending(epoch, p, n, interval)
-                          : burn_window::window_start_from(epoch, p, n, interval);
-      }
-      block_.window_start[s][l] = start;
+      const double place = (epoch - e0) * per_tu;
+      int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
+      block_.window_start[s][l] = burn_window::window_start_from(epoch, p, n, interval);
     }
   }
 
