@@ -110,15 +110,12 @@ inline int window_start_from(double t, const double* p, int n, int& interval) {
 // as straddle_search decides them; otherwise the search from guess decides.
 // Its own product needs no multiplication there: e[k] - t of two different
 // finite doubles rounds to a negative number and e[k+1] - t to zero or more,
-// so the product, rounded, overflowing or zero, is never above zero. The
-// window is then k - 1, held inside the table.
+// so the product, rounded, overflowing or zero, is never above zero.
 inline int window_start_on_ascending(double t, const double* p, int n, int guess) {
   const double* e = p + 2;
   const int k = guess;
   if (e[k] < t && t <= e[k + 1] && (k == 0 || (e[k - 1] - t) * (e[k] - t) > 0.0)) {
-    constexpr int m = kThrustOrder + 1;
-    const int start = k - kThrustOrder / 2;
-    return start < 0 ? 0 : (start > n - m ? n - m : start);
+    return window_start(k, n);
   }
   int interval = guess;
   return window_start_from(t, p, n, interval);

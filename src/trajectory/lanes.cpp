@@ -292,34 +292,22 @@ class SideBySide {
     }
     const std::span<const int> stages = repeats ? std::span<const int>(kDistinctStages)
                                                 : std::span<const int>(kAllStages);
-    if (n <= 4) {
-      for (const int s : stages) {
-        block_.epoch[s][l] = epochs[s];
-        block_.window_start[s][l] = 0;
-      }
-      return;
-    }
-    // The search finds the scan's window from any start; the place the first
-    // interval's length gives is mostly right at once.
+    const bool ascending = n > 4 && p[4 * n + 2] == 1.0;
+    const double e0 = n > 4 ? e[0] : 0.0;
     const double last = static_cast<double>(n - 2);
-    const double e0 = e[0];
-    const double per_tu = lane.points_per_tu;
-    if (p[4 * n + 2] == 1.0) {
-      for (const int s : stages) {
-        const double epoch = epochs[s];
-        block_.epoch[s][l] = epoch;
-        const double place = (epoch - e0) * per_tu;
-        const int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
-        block_.window_start[s][l] = burn_window::window_start_on_ascending(epoch, p, n, interval);
-      }
-      return;
-    }
     for (const int s : stages) {
       const double epoch = epochs[s];
       block_.epoch[s][l] = epoch;
-      const double place = (epoch - e0) * per_tu;
-      int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
-      block_.window_start[s][l] = burn_window::window_start_from(epoch, p, n, interval);
+      int start = 0;
+      if (n > 4) {
+        // The search finds the scan's window from any start; the place the
+        // first interval's length gives is mostly right at once.
+        const double place = (epoch - e0) * lane.points_per_tu;
+        int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
+        start = ascending ? burn_window::window_start_on_ascending(epoch, p, n, interval)
+                          : burn_window::window_start_from(epoch, p, n, interval);
+      }
+      block_.window_start[s][l] = start;
     }
   }
 
