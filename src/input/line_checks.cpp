@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -390,13 +389,9 @@ bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
 }  // namespace
 
 bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionFile& file) {
-  const std::size_t min_piece = limits.min_piece_bytes == 0 ? 1 : limits.min_piece_bytes;
-  if (limits.threads == 1 || text.size() / 2 < min_piece) return false;
   // Every line index stays below the line limit.
   if (static_cast<std::uint64_t>(text.size()) >= static_cast<std::uint64_t>(limits.max_lines)) return false;
-  parallel::WorkerPool* pool = limits.pool;
-  if (pool == nullptr) return false;
-  const int wanted = parallel::threads_for(text.size(), min_piece, limits.threads);
+  const int wanted = pieces_for(text.size(), limits.min_piece_bytes, limits.threads, limits.pool);
   if (wanted <= 1) return false;
 
   std::vector<Piece> pieces;
@@ -415,25 +410,7 @@ bool read_in_pieces(std::string_view text, const ReaderLimits& limits, SolutionF
     begin = end;
   }
   if (pieces.size() < 2) return false;
-  std::atomic<std::size_t> next{1};
-  const auto work = [&pieces, &next, &limits] {
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-      read_piece(pieces, k, limits);
-    }
-  };
-  const int helpers = static_cast<int>(pieces.size()) - 1;
-  if (!pool->start(helpers, work)) return false;
-  try {
-    read_piece(pieces, 0, limits);
-  } catch (...) {
-    next.store(pieces.size());
-    try {
-      pool->wait();
-    } catch (...) {
-    }
-    throw;
-  }
-  pool->wait();
+  for_each_piece(pieces.size(), limits.pool, [&pieces, &limits](std::size_t k) { read_piece(pieces, k, limits); });
   return join_pieces(pieces, file);
 }
 
