@@ -202,6 +202,12 @@ struct CatalogueAccess {
   // On huge pages where the system offers them.
   using Rows = std::vector<AsteroidRow, input::LargeArrayAllocator<AsteroidRow>>;
 
+  // The catalogue takes the rows and holds them.
+  static void adopt(Catalogue& out, std::shared_ptr<Rows> rows) {
+    out.rows_ = *rows;
+    out.owner_ = std::move(rows);
+  }
+
   static bool fill(input::ByteSource source, std::size_t block_bytes, Catalogue& out, Finding& error,
                    std::string* header = nullptr) {
     auto rows = std::make_shared<Rows>(kAsteroidTableRows, AsteroidRow{});
@@ -213,8 +219,7 @@ struct CatalogueAccess {
       error.line = record;
       return false;
     }
-    out.rows_ = *rows;
-    out.owner_ = std::move(rows);
+    adopt(out, std::move(rows));
     return true;
   }
 
@@ -244,16 +249,14 @@ struct CatalogueAccess {
     for (const char ok : read) whole = whole && ok;
     if (!whole) return false;
     if (header) *header = std::move(first);
-    out.rows_ = *rows;
-    out.owner_ = std::move(rows);
+    adopt(out, std::move(rows));
     return true;
   }
 
   static Catalogue of_rows(std::span<const AsteroidRow> rows) {
     auto copy = std::make_shared<Rows>(rows.begin(), rows.end());
     Catalogue c;
-    c.rows_ = *copy;
-    c.owner_ = std::move(copy);
+    adopt(c, std::move(copy));
     return c;
   }
 };
