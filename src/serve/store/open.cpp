@@ -22,7 +22,9 @@ Backend backend_of(const std::string& location, std::string& rest) {
 namespace {
 
 const char kUnknownForm[] = "--db is sqlite:DIR or a postgresql:// URL";
+#ifndef VESTRA_SERVE_POSTGRES
 const char kNoPostgres[] = "this vestra-serve was built without PostgreSQL (libpq-dev)";
+#endif
 
 }  // namespace
 
