@@ -14,12 +14,16 @@
 //                         scan of the interpolation, RK::RKF78's literal stage
 //                         sums);
 //   SideBySidePortable, SideBySideAvx - the side-by-side integration of every
-//                         arc alone, with each kernel.
+//                         arc alone, with each kernel (SideBySideAvx also
+//                         with its arithmetic bound, measured in the run);
+//   LaneStepPortable, LaneStepAvx - one kernel call, a step attempt of four
+//                         burning lanes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -358,8 +362,11 @@ namespace {
 
 // ---- one step attempt of the kernel ----
 
-// A block whose every lane burns and interpolates a profile of 12 points, the
-// common case of the sample's step attempts.
+// LaneStepPortable, LaneStepAvx: one step attempt of a block whose every lane
+// burns and interpolates a profile of 12 points, the common case of the
+// sample's step attempts; with the AVX kernel, "bound_ns" is the attempt's
+// divisions and square roots at the rates measured in the same run and
+// "x_bound" its time over that.
 struct BurningBlock {
   std::vector<double> profiles;
   vestra::trajectory::lanes::LaneBlock block{};
@@ -408,15 +415,27 @@ void lane_step(benchmark::State& state, const vestra::trajectory::lanes::LaneKer
     return;
   }
   BurningBlock bb = burning_block();
+  const vestra::trajectory::lanes::KernelWork issued = vestra::trajectory::lanes::step_cost(bb.block).issued;
+  const double bound_ns = kernel == vestra::trajectory::lanes::avx_kernel()
+                              ? issued.divisions * vestra::bench::avx_division_ns() +
+                                    issued.square_roots * vestra::bench::avx_square_root_ns()
+                              : 0.0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     kernel->step(bb.block, 2.0);
     benchmark::DoNotOptimize(bb.block.ynew);
     benchmark::ClobberMemory();
   }
+  const double step_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                         static_cast<double>(state.iterations());
   state.counters["lanes"] = vestra::trajectory::lanes::kLanes;
   state.counters["ns/lane_step"] =
       benchmark::Counter(static_cast<double>(vestra::trajectory::lanes::kLanes),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (bound_ns > 0.0) {
+    state.counters["bound_ns"] = bound_ns;
+    state.counters["x_bound"] = step_ns / bound_ns;
+  }
 }
 void BM_LaneStepPortable(benchmark::State& state) { lane_step(state, &vestra::trajectory::lanes::portable_kernel()); }
 void BM_LaneStepAvx(benchmark::State& state) { lane_step(state, vestra::trajectory::lanes::avx_kernel()); }

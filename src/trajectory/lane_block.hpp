@@ -1,11 +1,11 @@
 #pragma once
-// The data of eight integrations stepped side by side: one RKF7(8) step attempt
-// (or one derivative evaluation) for eight independent states at once, each lane
+// The data of four integrations stepped side by side: one RKF7(8) step attempt
+// (or one derivative evaluation) for four independent states at once, each lane
 // computed with the operations, in the order, of the one-state integrator and
 // dynamics, so that every lane holds the bits the one-state path gives.
 //
-// Layout: structure of arrays, lane index last, 64-byte aligned, so that one
-// component of the eight lanes is one vector of eight doubles.
+// Layout: structure of arrays, lane index last, 32-byte aligned, so that one
+// component of the four lanes is one vector of four doubles.
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ inline constexpr int kLanes = 4;
 inline constexpr int kDimension = trajectory::kDimension;  // position (AU), velocity (VU), mass (kg)
 inline constexpr int kStages = 13;
 
-struct alignas(64) LaneBlock {
+struct alignas(32) LaneBlock {
   // Input of a step attempt: the state at t0, the step, and row 0 of K, f(t0, y0).
   double y0[kDimension][kLanes];
   double h[kLanes];
@@ -73,7 +73,7 @@ struct alignas(64) LaneBlock {
 struct LaneKernel {
   // Row 0 of K, f(t0, y0) with the thrust of row 0, for the lanes in write_k0.
   void (*evaluate)(LaneBlock& block);
-  // Rows 1 to 12 of K, ynew, quotient and next_row0 for every lane, with
+  // Rows 1 to 12 of K, ynew, quotient and next_row0 for all four lanes, with
   // the error weight ae (see RK::RKF78).
   void (*step)(LaneBlock& block, double ae);
 };
@@ -83,12 +83,13 @@ struct LaneKernel {
 const LaneKernel& portable_kernel();
 const LaneKernel* avx_kernel();  // nullptr when the processor lacks AVX
 
-// The divisions and square roots of one kernel call, counted in operations on
-// four doubles (one AVX instruction, two SSE2 ones): what a kernel issues for
-// the block as it stands before the call, and what the lanes that hold an arc
-// (a nonzero step, or row 0 to write) need of it, a lane's thrust counted only
-// where it burns and its interpolation only where it interpolates. Neither
-// counts the three quotients of a thrust clipped to 0.6 N.
+// The divisions and square roots of one kernel call on the block as it stands
+// before the call, counted in operations on four doubles (one AVX instruction,
+// two SSE2 ones): what the kernel issues (every lane's thrust and
+// interpolation, whether the lane uses them or not), and what the lanes that
+// hold an arc (a nonzero step, or row 0 to write) need, a lane's thrust counted
+// only where it burns and its interpolation only where it interpolates.
+// Neither counts the three quotients of a thrust clipped to 0.6 N.
 struct KernelWork {
   double divisions = 0.0;
   double square_roots = 0.0;

@@ -1,20 +1,19 @@
 #pragma once
-// The interpolation of the burns' thrust in the lane kernel: each stage's
-// four-point window of a slice's four lanes turned into one vector per point, the
+// The interpolation of the burns' thrust in the four-lane kernel: each stage's
+// four-point window of the four lanes turned into one vector per point, the
 // Lagrange products and sums of the one-state interpolation
 // (thrust_interpolation.hpp) lane by lane, and the clip to 0.6 N with the mass
 // flow. Part of lane_kernel.hpp, which includes it after its vector helpers;
-// everything has internal linkage, so the builds never mix.
+// everything has internal linkage, so the portable and the AVX builds never mix.
 
 namespace {
 
-// Array `a` of the profiles (0: epochs, 1 to 3: thrust components) in the
-// windows of stage `row` of the slice's four lanes as four vectors, vector j
-// holding point j of every lane.
-template <int O>
+// Array `a` of the profiles (0: epochs, 1 to 3: thrust components) in the four
+// lanes' windows of stage `row` as four vectors, vector j holding point j of
+// every lane.
 inline void transpose(const LaneBlock& b, int row, int a, V out[4]) {
   const double* w[4];
-  for (int l = 0; l < 4; ++l) w[l] = b.profile[O + l] + a * b.points[O + l] + b.window_start[row][O + l];
+  for (int l = 0; l < 4; ++l) w[l] = b.profile[l] + a * b.points[l] + b.window_start[row][l];
 #if !defined(__AVX__)
   // Two-double registers: each vector is put together from its lanes.
   for (int j = 0; j < 4; ++j) out[j] = V{w[0][j], w[1][j], w[2][j], w[3][j]};
@@ -39,16 +38,15 @@ inline void transpose(const LaneBlock& b, int row, int a, V out[4]) {
 // (w_j = product over i != j, in the order of i, of (t - X_i) / (X_j - X_i);
 // each component summed from 0.0 in the order of j), then the clip to 0.6 N in
 // the same direction and the mass flow.
-template <int O>
-[[gnu::always_inline]] inline void window_thrust(LaneBlock& b, int row, bool all_interpolate) {
+[[gnu::always_inline]] inline void window_thrust(LaneBlock& b, int row) {
   using namespace vestra::trajectory;
-  const V t = load(b.epoch[row] + O);
+  const V t = load(b.epoch[row]);
   // The four lanes' windows, turned from one row per lane into one vector per
   // point: xs[j] holds point j's epoch and ys[i][j] its thrust component i.
   V xs[4];
   V ys[3][4];
-  transpose<O>(b, row, 0, xs);
-  for (int i = 0; i < 3; ++i) transpose<O>(b, row, i + 1, ys[i]);
+  transpose(b, row, 0, xs);
+  for (int i = 0; i < 3; ++i) transpose(b, row, i + 1, ys[i]);
   const V x0 = xs[0];
   const V x1 = xs[1];
   const V x2 = xs[2];
@@ -67,21 +65,16 @@ template <int O>
     c[i] = s;
   }
   V T = square_root((c[0] * c[0] + c[1] * c[1]) + c[2] * c[2]);
-  const V max_thrust = splat(kMaxThrust);
+  const V max_thrust = {kMaxThrust, kMaxThrust, kMaxThrust, kMaxThrust};
   const I clip = T > max_thrust;
-  if (any(clip)) {
+  if ((clip[0] | clip[1] | clip[2] | clip[3]) != 0) {
     for (int i = 0; i < 3; ++i) c[i] = select(clip, (c[i] * kMaxThrust) / T, c[i]);
     T = select(clip, max_thrust, T);
   }
   const V mass_flow = (((T * -kNewtonToKilonewton) / kIsp) / kG0) * kTU;
-  if (all_interpolate) {
-    for (int i = 0; i < 3; ++i) store(b.thrust[row][i] + O, c[i]);
-    store(b.mass_flow[row] + O, mass_flow);
-    return;
-  }
-  const I use = load_bits(b.interpolate + O);
-  for (int i = 0; i < 3; ++i) store(b.thrust[row][i] + O, select(use, c[i], load(b.thrust[row][i] + O)));
-  store(b.mass_flow[row] + O, select(use, mass_flow, load(b.mass_flow[row] + O)));
+  const I use = load_bits(b.interpolate);
+  for (int i = 0; i < 3; ++i) store(b.thrust[row][i], select(use, c[i], load(b.thrust[row][i])));
+  store(b.mass_flow[row], select(use, mass_flow, load(b.mass_flow[row])));
 }
 
 }  // namespace

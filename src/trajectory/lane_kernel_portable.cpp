@@ -16,6 +16,13 @@ constinit const LaneKernel kPortableLaneKernel{&evaluate_portable, &step_portabl
 
 const LaneKernel& portable_kernel() { return kPortableLaneKernel; }
 
+const LaneKernel* avx_kernel() {
+#if VESTRA_LANE_KERNEL_AVX
+  if (__builtin_cpu_supports("avx")) return &kAvxLaneKernel;
+#endif
+  return nullptr;
+}
+
 namespace {
 
 // Per derivative: r's square root, three chains of three quotients for the
@@ -45,16 +52,7 @@ KernelWork work(double lanes, double burning, double derivatives, double windows
 
 KernelCost step_cost(const LaneBlock& b) {
   KernelCost cost;
-  for (int o = 0; o < kLanes; o += 4) {
-    bool burn = false;
-    bool interpolate = false;
-    for (int l = o; l < o + 4; ++l) {
-      burn = burn || set(b.burn[l]);
-      interpolate = interpolate || set(b.interpolate[l]);
-    }
-    const double stages = b.all_repeat != 0 ? 10.0 : 12.0;
-    cost.issued += work(4.0, burn ? 4.0 : 0.0, 13.0, interpolate ? 4.0 * stages : 0.0, 1.0);
-  }
+  cost.issued = work(kLanes, kLanes, 13.0, kLanes * (b.all_repeat != 0 ? 10.0 : 12.0), 1.0);
   for (int l = 0; l < kLanes; ++l) {
     if (b.h[l] == 0.0) continue;
     const double windows = set(b.interpolate[l]) ? (set(b.repeat[l]) ? 10.0 : 12.0) : 0.0;
@@ -65,26 +63,11 @@ KernelCost step_cost(const LaneBlock& b) {
 
 KernelCost evaluate_cost(const LaneBlock& b) {
   KernelCost cost;
-  for (int o = 0; o < kLanes; o += 4) {
-    bool write = false;
-    bool burn = false;
-    for (int l = o; l < o + 4; ++l) {
-      write = write || set(b.write_k0[l]);
-      burn = burn || set(b.burn[l]);
-    }
-    if (write) cost.issued += work(4.0, burn ? 4.0 : 0.0, 1.0, 0.0, 0.0);
-  }
+  cost.issued = work(kLanes, kLanes, 1.0, 0.0, 0.0);
   for (int l = 0; l < kLanes; ++l) {
     if (set(b.write_k0[l])) cost.needed += work(1.0, set(b.burn[l]) ? 1.0 : 0.0, 1.0, 0.0, 0.0);
   }
   return cost;
-}
-
-const LaneKernel* avx_kernel() {
-#if VESTRA_LANE_KERNEL_AVX
-  if (__builtin_cpu_supports("avx")) return &kAvxLaneKernel;
-#endif
-  return nullptr;
 }
 
 }  // namespace vestra::trajectory::lanes

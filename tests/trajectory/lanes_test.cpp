@@ -357,10 +357,9 @@ TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
   }
 }
 
-// A lane's results do not depend on what the other lanes of its block do: a
-// block of lanes that all burn, all coast, all interpolate or none does, takes
-// the shorter ways through the kernel, and each lane gets the bits it gets in
-// a block where its neighbours differ from it.
+// A lane's results do not depend on what the other lanes of its block do: in
+// a block whose lanes all burn, all coast, all interpolate or none does, each
+// lane gets the bits it gets among neighbours of other kinds.
 TEST(SideBySide, ALanesBitsDoNotDependOnItsNeighbours) {
   using vestra::trajectory::lanes::kLanes;
   constexpr std::uint64_t kSet = ~std::uint64_t{0};
