@@ -3,10 +3,15 @@
 // each timed over eight independent chains so that the divider's throughput,
 // not its latency, sets the figure. The counter "ns/op" is the time of one
 // vector instruction; the re-integration's bound is its count of divisions
-// and square roots at these rates (docs/performance.md).
+// and square roots at these rates (BM_SideBySideAvx works it out in its run).
 
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "arithmetic_rates.hpp"
 
 namespace {
 
@@ -50,6 +55,19 @@ double sse2_divisions(double divisor) {
   return _mm_cvtsd_f64(sum);
 }
 
+// The best time per vector instruction of a few runs of a kernel.
+double best_ns(double (*kernel)(double)) {
+  double best = 0.0;
+  for (int run = 0; run < 20; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(kernel(1.0000001));
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                      (static_cast<double>(kChains) * kSteps);
+    best = run == 0 ? ns : std::min(best, ns);
+  }
+  return best;
+}
+
 template <double (*Kernel)(double), bool kAvx>
 void rate(benchmark::State& state) {
   if (kAvx && !__builtin_cpu_supports("avx")) {
@@ -75,3 +93,10 @@ BENCHMARK(BM_SquareRootRateAvx)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivisionRateSse2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace vestra::bench {
+
+double avx_division_ns() { return __builtin_cpu_supports("avx") ? best_ns(&avx_divisions) : 0.0; }
+double avx_square_root_ns() { return __builtin_cpu_supports("avx") ? best_ns(&avx_square_roots) : 0.0; }
+
+}  // namespace vestra::bench

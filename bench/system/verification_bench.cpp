@@ -14,18 +14,23 @@
 //                         scan of the interpolation, RK::RKF78's literal stage
 //                         sums);
 //   SideBySidePortable, SideBySideAvx - the side-by-side integration of every
-//                         arc alone, with each kernel.
+//                         arc alone, with each kernel (SideBySideAvx also
+//                         with its arithmetic bound, measured in the run);
+//   LaneStepPortable, LaneStepAvx - one kernel call, a step attempt of four
+//                         burning lanes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../common/large_sample.hpp"
+#include "arithmetic_rates.hpp"
 #include "astro/asteroid_table.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
@@ -258,9 +263,31 @@ BENCHMARK(BM_Reintegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationOneAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
 
+// The kernel given, with the divisions and square roots of its calls counted.
+const vestra::trajectory::lanes::LaneKernel* g_counted = nullptr;
+vestra::trajectory::lanes::KernelCost g_cost;
+void counted_evaluate(vestra::trajectory::lanes::LaneBlock& block) {
+  const vestra::trajectory::lanes::KernelCost c = vestra::trajectory::lanes::evaluate_cost(block);
+  g_cost.issued += c.issued;
+  g_cost.needed += c.needed;
+  g_counted->evaluate(block);
+}
+void counted_step(vestra::trajectory::lanes::LaneBlock& block, double ae) {
+  const vestra::trajectory::lanes::KernelCost c = vestra::trajectory::lanes::step_cost(block);
+  g_cost.issued += c.issued;
+  g_cost.needed += c.needed;
+  g_counted->step(block, ae);
+}
+constexpr vestra::trajectory::lanes::LaneKernel kCountedKernel{&counted_evaluate, &counted_step};
+
 // The side-by-side integration alone (no comparison, no thrust-line checks)
 // with each kernel, on one thread; with the AVX kernel also on 2 and 4
-// threads (BM_SideBySideAvxThreads/N, every arc in one batch).
+// threads (BM_SideBySideAvxThreads/N, every arc in one batch). With the AVX
+// kernel on one thread, the arithmetic bound of the run, from the same process: the four-double
+// divisions and square roots the kernel issues ("divisions", "square_roots"),
+// at the rates measured just before the timed runs; "bound_ms" is that time,
+// "x_bound" the run's time over it; "needed_bound_ms" and "x_needed" the same
+// for the work the lanes holding an arc need (see lanes::KernelCost).
 void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel, int threads = 1) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   if (kernel == nullptr) {
@@ -281,7 +308,20 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
       jobs.push_back(std::move(job));
     }
   }
+  vestra::trajectory::lanes::KernelCost cost;
+  double division_ns = 0.0;
+  double square_root_ns = 0.0;
+  const bool bound = threads == 1 && kernel == vestra::trajectory::lanes::avx_kernel();
+  if (bound) {
+    g_counted = kernel;
+    g_cost = {};
+    vestra::trajectory::integrate_side_by_side(jobs, kCountedKernel);
+    cost = g_cost;
+    division_ns = vestra::bench::avx_division_ns();
+    square_root_ns = vestra::bench::avx_square_root_ns();
+  }
   long plain = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::vector<vestra::trajectory::LaneOutcome> outcomes = vestra::trajectory::integrate_side_by_side(
         jobs, *kernel, threads, vestra::parallel::process_pool());
@@ -289,10 +329,23 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
     for (const vestra::trajectory::LaneOutcome& o : outcomes) plain += o.plain;
     benchmark::DoNotOptimize(outcomes.data());
   }
+  const double run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
   state.counters["arcs"] = static_cast<double>(jobs.size());
   state.counters["plain"] = static_cast<double>(plain);
   state.counters["evaluations/s"] =
       benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
+  if (bound && division_ns > 0.0) {
+    const auto bound_ms = [&](const vestra::trajectory::lanes::KernelWork& w) {
+      return (w.divisions * division_ns + w.square_roots * square_root_ns) / 1e6;
+    };
+    state.counters["divisions"] = cost.issued.divisions;
+    state.counters["square_roots"] = cost.issued.square_roots;
+    state.counters["bound_ms"] = bound_ms(cost.issued);
+    state.counters["x_bound"] = run_ms / bound_ms(cost.issued);
+    state.counters["needed_bound_ms"] = bound_ms(cost.needed);
+    state.counters["x_needed"] = run_ms / bound_ms(cost.needed);
+  }
 }
 void BM_SideBySidePortable(benchmark::State& state) { side_by_side(state, &vestra::trajectory::lanes::portable_kernel()); }
 void BM_SideBySideAvx(benchmark::State& state) { side_by_side(state, vestra::trajectory::lanes::avx_kernel()); }
@@ -302,5 +355,91 @@ void BM_SideBySideAvxThreads(benchmark::State& state) {
 BENCHMARK(BM_SideBySidePortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideBySideAvx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideBySideAvxThreads)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// ---- one step attempt of the kernel ----
+
+// LaneStepPortable, LaneStepAvx: one step attempt of a block whose every lane
+// burns and interpolates a profile of 12 points, the common case of the
+// sample's step attempts; with the AVX kernel, "bound_ns" is the attempt's
+// divisions and square roots at the rates measured in the same run and
+// "x_bound" its time over that.
+struct BurningBlock {
+  std::vector<double> profiles;
+  vestra::trajectory::lanes::LaneBlock block{};
+};
+
+BurningBlock burning_block() {
+  using vestra::trajectory::lanes::kLanes;
+  BurningBlock bb;
+  constexpr int kPoints = 12;
+  bb.profiles.assign(static_cast<std::size_t>(kLanes * 4 * kPoints), 0.0);
+  vestra::trajectory::lanes::LaneBlock& b = bb.block;
+  for (int l = 0; l < kLanes; ++l) {
+    const double u = 0.1 * l;
+    for (int c = 0; c < 3; ++c) {
+      b.y0[c][l] = c == 0 ? 1.0 + u : 0.3 * u;
+      b.y0[3 + c][l] = c == 1 ? 1.0 - u : 0.1 * u;
+    }
+    b.y0[6][l] = 1500.0 + 100.0 * l;
+    b.h[l] = 0.05 + 0.001 * l;
+    b.burn[l] = ~std::uint64_t{0};
+    b.interpolate[l] = ~std::uint64_t{0};
+    b.repeat[l] = ~std::uint64_t{0};
+    const double t0 = 10.0 + u;
+    double* profile = bb.profiles.data() + l * 4 * kPoints;
+    for (int j = 0; j < kPoints; ++j) {
+      profile[j] = t0 - 0.03 + 0.017 * (j - 4);
+      for (int i = 1; i < 4; ++i) profile[i * kPoints + j] = 0.1 * i + 0.01 * j;
+    }
+    b.profile[l] = profile;
+    b.points[l] = kPoints;
+    for (int s = 0; s < vestra::trajectory::lanes::kStages; ++s) {
+      b.epoch[s][l] = t0 + RK::RKF78Coefficients::RKFa[s] * b.h[l];
+      b.window_start[s][l] = 4;
+      for (int i = 0; i < 3; ++i) b.thrust[s][i][l] = 0.1;
+      b.mass_flow[s][l] = -1e-3;
+    }
+    for (int c = 0; c < 7; ++c) b.K[0][c][l] = 0.01 * (c + 1);
+  }
+  b.all_repeat = 1;
+  return bb;
+}
+
+void lane_step(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel) {
+  if (kernel == nullptr) {
+    state.SkipWithError("the processor has no AVX");
+    return;
+  }
+  BurningBlock bb = burning_block();
+  const vestra::trajectory::lanes::KernelWork issued = vestra::trajectory::lanes::step_cost(bb.block).issued;
+  const double bound_ns = kernel == vestra::trajectory::lanes::avx_kernel()
+                              ? issued.divisions * vestra::bench::avx_division_ns() +
+                                    issued.square_roots * vestra::bench::avx_square_root_ns()
+                              : 0.0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    kernel->step(bb.block, 2.0);
+    benchmark::DoNotOptimize(bb.block.ynew);
+    benchmark::ClobberMemory();
+  }
+  const double step_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                         static_cast<double>(state.iterations());
+  state.counters["lanes"] = vestra::trajectory::lanes::kLanes;
+  state.counters["ns/lane_step"] =
+      benchmark::Counter(static_cast<double>(vestra::trajectory::lanes::kLanes),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (bound_ns > 0.0) {
+    state.counters["bound_ns"] = bound_ns;
+    state.counters["x_bound"] = step_ns / bound_ns;
+  }
+}
+void BM_LaneStepPortable(benchmark::State& state) { lane_step(state, &vestra::trajectory::lanes::portable_kernel()); }
+void BM_LaneStepAvx(benchmark::State& state) { lane_step(state, vestra::trajectory::lanes::avx_kernel()); }
+BENCHMARK(BM_LaneStepPortable);
+BENCHMARK(BM_LaneStepAvx);
 
 }  // namespace

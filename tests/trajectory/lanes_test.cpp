@@ -357,4 +357,67 @@ TEST(SideBySide, TheAvxKernelGivesThePortableKernelsBits) {
   }
 }
 
+// A lane's results do not depend on what the other lanes of its block do: in
+// a block whose lanes all burn, all coast, all interpolate or none does, each
+// lane gets the bits it gets among neighbours of other kinds.
+TEST(SideBySide, ALanesBitsDoNotDependOnItsNeighbours) {
+  using vestra::trajectory::lanes::kLanes;
+  constexpr std::uint64_t kSet = ~std::uint64_t{0};
+  struct Kind {
+    const char* name;
+    std::uint64_t burn;
+    std::uint64_t interpolate;
+  };
+  const Kind kinds[] = {{"burning, interpolated", kSet, kSet},
+                        {"burning, thrust given", kSet, 0},
+                        {"coasting", 0, 0}};
+  std::mt19937_64 rng(20270102);
+  for (const NamedKernel& k : kernels()) {
+    SCOPED_TRACE(k.name);
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<double> profiles;
+      const LaneBlock base = random_block(rng, profiles);
+      for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // Every lane of one kind, and each lane of that kind among lanes of
+        // the other kinds.
+        LaneBlock same = base;
+        for (int l = 0; l < kLanes; ++l) {
+          same.burn[l] = kind.burn;
+          same.interpolate[l] = kind.interpolate;
+          same.repeat[l] = kind.interpolate;
+          same.write_k0[l] = kSet;
+        }
+        same.all_repeat = trial % 2;
+        LaneBlock mixed = same;
+        for (int l = 0; l < kLanes; ++l) {
+          if (l % 2 == 0) continue;
+          const Kind& other = kinds[(&kind - kinds + 1 + l / 2) % 3];
+          mixed.burn[l] = other.burn;
+          mixed.interpolate[l] = other.interpolate;
+          mixed.repeat[l] = other.interpolate;
+        }
+        mixed.all_repeat = 0;
+        k.kernel->evaluate(same);
+        k.kernel->evaluate(mixed);
+        k.kernel->step(same, 2.0);
+        k.kernel->step(mixed, 2.0);
+        for (int l = 0; l < kLanes; l += 2) {
+          SCOPED_TRACE("lane " + std::to_string(l));
+          for (int c = 0; c < 7; ++c) {
+            for (int s = 0; s < vestra::trajectory::lanes::kStages; ++s) {
+              EXPECT_EQ(bits(same.K[s][c][l]), bits(mixed.K[s][c][l])) << "K[" << s << "][" << c << "]";
+            }
+            EXPECT_EQ(bits(same.ynew[c][l]), bits(mixed.ynew[c][l]));
+            EXPECT_EQ(bits(same.quotient[c][l]), bits(mixed.quotient[c][l]));
+            EXPECT_EQ(bits(same.next_row0[c][l]), bits(mixed.next_row0[c][l]));
+          }
+          EXPECT_EQ(bits(same.not_finite[l]), bits(mixed.not_finite[l]));
+          EXPECT_EQ(same.near_sun[l], mixed.near_sun[l]);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
