@@ -4,10 +4,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "input/number_parse.hpp"
 
 namespace vestra::input {
@@ -20,14 +16,6 @@ bool all_space(const char* p, const char* e) {
   }
   return true;
 }
-
-#if defined(__SSE2__)
-// Bit k set when byte k of the 16 at p is a line feed.
-inline std::uint64_t feed_bits(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-}
-#endif
 
 }  // namespace
 
@@ -46,14 +34,12 @@ LineReader::LineReader(ByteSource source, std::size_t block_bytes, std::size_t m
       buffer_(capacity_) {}
 
 bool LineReader::refill() {
-  // Called when no line feed lies after pos_: every byte before len_ was looked at.
   if (pos_ != 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
     len_ -= pos_;
+    scan_ -= pos_;
     pos_ = 0;
   }
-  scan_ = window_ = len_;
-  feeds_ = 0;
   const std::size_t room = capacity_ - len_;
   const std::size_t n = source_.read(buffer_.get() + len_, room < block_ ? room : block_);
   if (n == 0) {
@@ -69,53 +55,31 @@ bool LineReader::has_data() {
   return len_ != pos_;
 }
 
-inline bool LineReader::find_feed(std::size_t& at) {
-  const char* base = buffer_.get();
-  while (feeds_ == 0) {
-    if (scan_ >= len_) return false;
-    window_ = scan_;
-    const std::size_t n = len_ - scan_ < 64 ? len_ - scan_ : 64;
-#if defined(__SSE2__)
-    if (n == 64) {
-      const char* p = base + scan_;
-      feeds_ = feed_bits(p) | feed_bits(p + 16) << 16 | feed_bits(p + 32) << 32 | feed_bits(p + 48) << 48;
-      scan_ += 64;
-      continue;
-    }
-#endif
-    for (std::size_t k = 0; k < n; ++k) {
-      if (base[scan_ + k] == '\n') feeds_ |= std::uint64_t{1} << k;
-    }
-    scan_ += n;
-  }
-  at = window_ + static_cast<std::size_t>(__builtin_ctzll(feeds_));
-  feeds_ &= feeds_ - 1;
-  return true;
-}
-
 bool LineReader::next(Line& line) {
   if (done_) return false;
   for (;;) {
     const char* base = buffer_.get();
-    std::size_t end;
-    if (find_feed(end)) {
+    const void* nl = scan_ < len_ ? std::memchr(base + scan_, '\n', len_ - scan_) : nullptr;
+    if (nl) {
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
       if (end - pos_ > max_line_) {
         line = Line{std::string_view(), true, all_space(base + pos_, base + end)};
-        pos_ = end + 1;
+        pos_ = scan_ = end + 1;
         done_ = true;
         return true;
       }
       line = Line{std::string_view(base + pos_, end - pos_), false, false};
-      pos_ = end + 1;
+      pos_ = scan_ = end + 1;
       return true;
     }
+    scan_ = len_;
     if (len_ - pos_ > max_line_) {
       skip_long_line(line);
       return true;
     }
     if (eof_) {
       line = Line{std::string_view(base + pos_, len_ - pos_), false, false};
-      pos_ = len_;
+      pos_ = scan_ = len_;
       done_ = true;
       return true;
     }
@@ -129,8 +93,7 @@ bool LineReader::next(Line& line) {
 void LineReader::skip_long_line(Line& line) {
   bool blank = all_space(buffer_.get() + pos_, buffer_.get() + len_);
   done_ = true;
-  pos_ = scan_ = window_ = len_ = 0;
-  feeds_ = 0;
+  pos_ = scan_ = len_ = 0;
   while (blank) {
     const std::size_t n = source_.read(buffer_.get(), block_);
     if (n == 0) {

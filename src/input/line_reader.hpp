@@ -9,7 +9,6 @@
 // after it.
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -46,16 +45,9 @@ class LineReader {
   std::size_t block_;
   std::size_t max_line_;
   std::size_t capacity_;
-  // Where the next line feed lies: found window by window of 64 bytes.
-  bool find_feed(std::size_t& at);
-
   ReadBuffer buffer_;     // left uninitialised: only bytes read are looked at
   std::size_t pos_ = 0;   // start of the unread text
-  // The line feeds after pos_ and before scan_ are the bits of feeds_, bit k
-  // the byte at window_ + k; bytes from scan_ on are not looked at yet.
-  std::size_t scan_ = 0;
-  std::size_t window_ = 0;
-  std::uint64_t feeds_ = 0;
+  std::size_t scan_ = 0;  // bytes before this hold no line feed after pos_
   std::size_t len_ = 0;   // end of the buffered text
   bool eof_ = false;      // the file has no more bytes
   bool done_ = false;     // the last line was returned
