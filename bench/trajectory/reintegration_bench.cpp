@@ -2,7 +2,8 @@
 // burn dynamics of the literal window scan and of the fast window search.
 // Counter "evaluations": derivative evaluations per verification of the arc.
 // Then the thrust-line walk alone, in first-failure and every-violation mode,
-// over passing lines and over lines written in mN (every one fails); and the
+// over passing lines (also keeping the largest magnitude, as the verification
+// does) and over lines written in mN (every one fails); and the
 // every-violation re-integration of a ship whose events run 5470 days forward
 // and back, the backward arcs out of time order (not integrated).
 
@@ -117,13 +118,15 @@ BurningArc daily_lines(int days, double scale) {
   return arc;
 }
 
-void run_walk(benchmark::State& state, double scale, bool every_violation) {
+void run_walk(benchmark::State& state, double scale, bool every_violation, bool keep_largest = false) {
   const BurningArc arc = daily_lines(static_cast<int>(state.range(0)), scale);
   int num_burns = 0;
   std::vector<int> firsts, lasts;
   vestra::trajectory::ThrustLineFailures failures;
+  vestra::Finding largest;
   for (auto _ : state) {
-    vestra::trajectory::thrust_line_failures(arc, every_violation, num_burns, firsts, lasts, failures);
+    vestra::trajectory::thrust_line_failures(arc, every_violation, num_burns, firsts, lasts, failures,
+                                             keep_largest ? &largest : nullptr);
     benchmark::DoNotOptimize(failures.failures.data());
   }
   state.counters["failures"] = static_cast<double>(failures.failures.size());
@@ -133,6 +136,8 @@ void run_walk(benchmark::State& state, double scale, bool every_violation) {
 void BM_ThrustLinesPassingFirstFailure(benchmark::State& state) { run_walk(state, 1.0, false); }
 void BM_ThrustLinesPassingEveryViolation(benchmark::State& state) { run_walk(state, 1.0, true); }
 void BM_ThrustLinesInMillinewtonsEveryViolation(benchmark::State& state) { run_walk(state, 1000.0, true); }
+// As the verification walks them: the largest magnitude kept for the reports.
+void BM_ThrustLinesPassingKeepingTheLargest(benchmark::State& state) { run_walk(state, 1.0, false, true); }
 
 // One ship: events at MJD 64330.5 and 69800.5 in turn, `arcs` coasts between.
 ShipClass coasts_forward_and_back(int arcs) {
@@ -172,6 +177,7 @@ void BM_EveryViolationCoastsForwardAndBack(benchmark::State& state) {
 BENCHMARK(BM_ThrustLinesPassingFirstFailure)->Arg(1000);
 BENCHMARK(BM_ThrustLinesPassingEveryViolation)->Arg(1000);
 BENCHMARK(BM_ThrustLinesInMillinewtonsEveryViolation)->Arg(1000);
+BENCHMARK(BM_ThrustLinesPassingKeepingTheLargest)->Arg(1000);
 BENCHMARK(BM_EveryViolationCoastsForwardAndBack)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reintegration100DayBurnLiteral);
 BENCHMARK(BM_Reintegration100DayBurnFast);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "astro/asteroid_table.hpp"
+#include "checks/state_errors.hpp"
 #include "model/finding.hpp"
 #include "model/records.hpp"
 
@@ -41,6 +42,10 @@ bool launch_at_earth(const LaunchClass& launch, const Context& c);
 bool flyby_lines(const FlybyClass& flyby, const Context& c);
 bool flyby_at_planet(const FlybyClass& flyby, const Context& c);
 bool flyby_turn(const FlybyClass& flyby, const Context& c);
+// The same with the planet's states at the two lines' epochs already taken
+// (body_states): the turn is judged against the first.
+bool flyby_at_planet(const FlybyClass& flyby, const Context& c, const BodyStates& planet);
+bool flyby_turn(const FlybyClass& flyby, const Context& c, const double* planet);
 
 // Rendezvous: the two lines equal in time, position and velocity (701 to 703);
 // both with the asteroid in position and velocity (704, 705).

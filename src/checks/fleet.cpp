@@ -2,6 +2,11 @@
 
 #include "checks/fleet.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -59,12 +64,31 @@ std::string score_file_text(const std::vector<StoreDmStruct>& store) {
   return text;
 }
 
+// The file is written over in place and then cut to its new length, rather
+// than emptied first: emptying a file that holds blocks gives them back to the
+// file system, which costs more than writing the whole score again.
 bool write_score_file(const std::vector<StoreDmStruct>& store, const char* path) {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) return false;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
   const std::string text = score_file_text(store);
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-  if (std::fclose(f) != 0) ok = false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // Only a regular file has a length to cut (a device such as /dev/null has none).
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    ok = false;
+  } else if (S_ISREG(info.st_mode) && ::ftruncate(fd, ok ? static_cast<off_t>(text.size()) : 0) != 0) {
+    ok = false;
+  }
+  if (::close(fd) != 0) ok = false;
   return ok;
 }
 

@@ -60,19 +60,27 @@ bool flyby_lines(const FlybyClass& flyby, const Context& c) {
 }
 
 bool flyby_at_planet(const FlybyClass& flyby, const Context& c) {
+  return flyby_at_planet(flyby, c, body_states(c.catalogue, flyby.body_id, flyby.state_1, flyby.state_2));
+}
+
+bool flyby_at_planet(const FlybyClass& flyby, const Context& c, const BodyStates& planet) {
   double dr1, dv1, dr2, dv2;
-  state_errors(c.catalogue, flyby.body_id, flyby.state_1, dr1, dv1);
-  state_errors(c.catalogue, flyby.body_id, flyby.state_2, dr2, dv2);
+  state_errors(flyby.state_1, planet.first, dr1, dv1);
+  state_errors(flyby.state_2, planet.second, dr2, dv2);
   Recorder& r = c.recorder;
   return r.at_most(Id::Error604, printed_line(flyby.state_1), dr1, lim::kMaxBodyDr, Unit::kKm) &&
          r.at_most(Id::Error604, printed_line(flyby.state_2), dr2, lim::kMaxBodyDr, Unit::kKm);
 }
 
 bool flyby_turn(const FlybyClass& flyby, const Context& c) {
-  // Both excess velocities against the planet's velocity at the first line's epoch.
   double rv[6];
   body_state(c.catalogue, flyby.body_id, flyby.state_1.epoch, rv);
-  const double* vp = rv + 3;
+  return flyby_turn(flyby, c, rv);
+}
+
+bool flyby_turn(const FlybyClass& flyby, const Context& c, const double* planet) {
+  // Both excess velocities against the planet's velocity at the first line's epoch.
+  const double* vp = planet + 3;
   const StateStruct& s1 = flyby.state_1;
   const StateStruct& s2 = flyby.state_2;
   const double vinf_in[3] = {s1.v[0] - vp[0], s1.v[1] - vp[1], s1.v[2] - vp[2]};

@@ -33,8 +33,9 @@ bool launch_vinf(const LaunchClass& launch, const Context& c) {
 
 bool launch_at_earth(const LaunchClass& launch, const Context& c) {
   double dr1, dv1, dr2, dv2;
-  state_errors(c.catalogue, launch.body_id, launch.state_1, dr1, dv1);
-  state_errors(c.catalogue, launch.body_id, launch.state_2, dr2, dv2);
+  const BodyStates earth = body_states(c.catalogue, launch.body_id, launch.state_1, launch.state_2);
+  state_errors(launch.state_1, earth.first, dr1, dv1);
+  state_errors(launch.state_2, earth.second, dr2, dv2);
   Recorder& r = c.recorder;
   // The second line's velocity carries the excess velocity.
   return r.at_most(Id::Error506, printed_line(launch.state_1), dr1, kMaxBodyDr, Unit::kKm) &&

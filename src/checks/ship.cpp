@@ -20,8 +20,9 @@ bool ship_checks(ShipClass& ship, const Context& c) {
   // Every flyby before any rendezvous, whatever their order in the file.
   for (const FlybyClass& flyby : ship.flybys) {
     if (!flyby_lines(flyby, c)) return false;
-    if (!flyby_at_planet(flyby, c)) return false;
-    if (!flyby_turn(flyby, c)) return false;
+    const BodyStates planet = body_states(c.catalogue, flyby.body_id, flyby.state_1, flyby.state_2);
+    if (!flyby_at_planet(flyby, c, planet)) return false;
+    if (!flyby_turn(flyby, c, planet.first)) return false;
   }
   for (const VisitClass& visit : ship.visits) {
     if (!rendezvous_lines(visit, c)) return false;

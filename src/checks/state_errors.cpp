@@ -1,6 +1,9 @@
 #include "checks/state_errors.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "astro/ephemeris.hpp"
@@ -27,6 +30,21 @@ void body_state(std::span<const AsteroidRow> table, int body, double mjd, double
 void state_errors(std::span<const AsteroidRow> table, int body, const StateStruct& s, double& dr, double& dv) {
   double rv[6];
   body_state(table, body, s.epoch, rv);
+  state_errors(s, rv, dr, dv);
+}
+
+BodyStates body_states(std::span<const AsteroidRow> table, int body, const StateStruct& a, const StateStruct& b) {
+  BodyStates states;
+  body_state(table, body, a.epoch, states.first);
+  if (std::bit_cast<std::uint64_t>(a.epoch) == std::bit_cast<std::uint64_t>(b.epoch)) {
+    std::copy(states.first, states.first + 6, states.second);
+  } else {
+    body_state(table, body, b.epoch, states.second);
+  }
+  return states;
+}
+
+void state_errors(const StateStruct& s, const double* rv, double& dr, double& dv) {
   dr = diff_norm3(s.r, rv);
   dv = diff_norm3(s.v, rv + 3);
 }

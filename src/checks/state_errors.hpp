@@ -30,4 +30,17 @@ void body_state(std::span<const AsteroidRow> table, int body, double mjd, double
 // every limit test on dr or dv fails.
 void state_errors(std::span<const AsteroidRow> table, int body, const StateStruct& s, double& dr, double& dv);
 
+// The body's state (as body_state) at the epochs of an event's two lines.
+struct BodyStates {
+  double first[6];
+  double second[6];
+};
+
+// Taken once when both lines hold the same epoch, bit for bit: the ephemeris
+// gives the same state for the same epoch.
+BodyStates body_states(std::span<const AsteroidRow> table, int body, const StateStruct& a, const StateStruct& b);
+
+// dr and dv of state_errors against the body's state rv at s.epoch.
+void state_errors(const StateStruct& s, const double* rv, double& dr, double& dv);
+
 }  // namespace vestra::checks

@@ -22,8 +22,9 @@ bool rendezvous_lines(const VisitClass& visit, const Context& c) {
 
 bool rendezvous_at_asteroid(const VisitClass& visit, const Context& c) {
   double dr1, dv1, dr2, dv2;
-  state_errors(c.catalogue, visit.body_id, visit.state_1, dr1, dv1);
-  state_errors(c.catalogue, visit.body_id, visit.state_2, dr2, dv2);
+  const BodyStates asteroid = body_states(c.catalogue, visit.body_id, visit.state_1, visit.state_2);
+  state_errors(visit.state_1, asteroid.first, dr1, dv1);
+  state_errors(visit.state_2, asteroid.second, dr2, dv2);
   Recorder& r = c.recorder;
   return r.at_most(Id::Error704, printed_line(visit.state_1), dr1, kMaxBodyDr, Unit::kKm) &&
          r.at_most(Id::Error704, printed_line(visit.state_2), dr2, kMaxBodyDr, Unit::kKm) &&

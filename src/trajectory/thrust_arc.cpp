@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 
@@ -13,6 +14,7 @@ using vestra::msg::Id;
 inline constexpr double kZeroTolerance = 1e-8;     // N for thrust, days for epoch differences
 inline constexpr double kThrustLimit = 0.60000001;  // N: a magnitude above it fails Error401
 inline constexpr double kNominalStep = 1.0;         // day between lines inside a burn
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 Finding at_line(Id id, int line_number) {
   Finding f;
@@ -29,7 +31,36 @@ Finding between(Id id, int line_number, double step) {
   return f;
 }
 
+// The sum of the squares of a line's thrust, as V_norm sums them: the line's
+// magnitude is its square root.
+double squared_norm(std::span<const double, 3> v) {
+  double sum = 0.0;
+  sum += v[0] * v[0];
+  sum += v[1] * v[1];
+  sum += v[2] * v[2];
+  return sum;
+}
+
+// The largest sum of squares whose square root is at most limit (> 0). The
+// square root is correctly rounded, so it never decreases as its argument
+// grows: std::sqrt(s) <= limit exactly when s <= squared_bound(limit), for
+// every sum of squares s, not-a-number included (both false). The walk thus
+// compares the sums with the limits and takes a square root only for a
+// magnitude it reports.
+double squared_bound(double limit) {
+  double s = limit * limit;
+  while (std::sqrt(s) > limit) s = std::nextafter(s, 0.0);
+  while (std::sqrt(std::nextafter(s, kInfinity)) <= limit) s = std::nextafter(s, kInfinity);
+  return s;
+}
+
+const double kThrustLimitSquared = squared_bound(kThrustLimit);
+const double kZeroSquared = squared_bound(kZeroTolerance);
+// magnitude < kZeroTolerance: at most the double below it
+const double kBelowZeroSquared = squared_bound(std::nextafter(kZeroTolerance, 0.0));
+
 // Error401: "... on the line N: The thrust magnitude is m N, greater than the maximum 0.6N."
+// A line is tested by its sum of squares s (squared_norm).
 class Magnitudes {
  public:
   explicit Magnitudes(Finding* largest) : largest_(largest) {
@@ -39,24 +70,39 @@ class Magnitudes {
     }
   }
 
-  std::optional<Finding> test(double m, int line_number) {
-    if (largest_ && !(m <= largest_->measured)) {
+  // True when the line fails the limit.
+  bool test(double s, int line_number) {
+    // A sum no larger than the largest one's has no larger root: only a
+    // larger sum (or one that is not a number) may change the largest.
+    if (largest_ && !(s <= largest_square_)) note_largest(s, line_number);
+    return !(s <= kThrustLimitSquared);
+  }
+
+  // The Error401 of a line that failed the limit.
+  static Finding failure(double s, int line_number) {
+    const double m = std::sqrt(s);
+    Finding f = vestra::Recorder::bounded(Id::Error401, line_number, m, kThrustLimit, vestra::Unit::kNewton,
+                                          vestra::Bound::kAtMost, false);
+    f.printed = m;
+    return f;
+  }
+
+ private:
+  void note_largest(double s, int line_number) {
+    const double m = std::sqrt(s);
+    if (!(m <= largest_->measured)) {
       largest_->measured = m;
       largest_->printed = m;
       largest_->line = line_number;
       largest_->passed = m <= kThrustLimit;
     }
-    if (!(m <= kThrustLimit)) {
-      Finding f = vestra::Recorder::bounded(Id::Error401, line_number, m, kThrustLimit, vestra::Unit::kNewton,
-                                            vestra::Bound::kAtMost, false);
-      f.printed = m;
-      return f;
-    }
-    return std::nullopt;
+    largest_square_ = s;
   }
 
- private:
   Finding* largest_;
+  // A sum of squares whose root is at most largest_->measured (0.0 before any
+  // line), or not a number once the largest is.
+  double largest_square_ = 0.0;
 };
 
 }  // namespace
@@ -111,24 +157,27 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
       out->lines_unsplit_last = static_cast<long long>(last) + 1;
     }
     for (std::size_t k = test_from; k + 1 < count; ++k) {
-      if (auto failure = magnitudes.test(V_norm(lines.thrust(k)), first + static_cast<int>(k) + 1)) fail(*failure);
+      const double sq = squared_norm(lines.thrust(k));
+      const int line = first + static_cast<int>(k) + 1;
+      if (magnitudes.test(sq, line)) fail(Magnitudes::failure(sq, line));
     }
   };
 
   // The current line j of the record lies on file line index f = first + j.
   int j = 0;
   int f = first;
-  double m = V_norm(lines.thrust(0));
-  // Error401 of the current line, when it failed.
-  std::optional<Finding> over_limit = magnitudes.test(m, first + 1);
-  if (over_limit && !fail(*over_limit)) return;
+  // Of the current line and the next one: their thrust's sums of squares.
+  double sq = squared_norm(lines.thrust(0));
+  // Whether the current line failed Error401.
+  bool over_limit = magnitudes.test(sq, first + 1);
+  if (over_limit && !fail(Magnitudes::failure(sq, first + 1))) return;
 
   bool in_burn = false;
   bool closing = false;
   for (;;) {
     const std::size_t at = static_cast<std::size_t>(j);
     const double step = lines.epoch(at + 1) - lines.epoch(at);
-    const double m_next = V_norm(lines.thrust(at + 1));
+    const double sq_next = squared_norm(lines.thrust(at + 1));
 
     if (!in_burn) {
       // The pair must open a burn: same epoch, no thrust on the opening line.
@@ -137,11 +186,11 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
         if (fail(failure)) lose_split(failure, at, at + 1);
         return;
       }
-      if (!(m <= kZeroTolerance)) {
+      if (!(sq <= kZeroSquared)) {
         // An opening line above the limit has had its Error401: the same
         // thrust is not reported again as ErrorA04.
         if (over_limit) {
-          lose_split(*over_limit, at, at + 1);
+          lose_split(Magnitudes::failure(sq, f + 1), at, at + 1);
           return;
         }
         const Finding failure = at_line(Id::ErrorA04, f + 1);
@@ -152,15 +201,15 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
       in_burn = true;
       j += 1;
       f += 1;
-      m = m_next;
-    } else if (closing || (std::fabs(step) < kZeroTolerance && m_next < kZeroTolerance)) {
+      sq = sq_next;
+    } else if (closing || (std::fabs(step) < kZeroTolerance && sq_next <= kBelowZeroSquared)) {
       // The pair closes the burn: same epoch, no thrust on the closing line.
       if (!(std::fabs(step) <= kZeroTolerance)) {
         const Finding failure = at_line(Id::ErrorA05, f + 1);
         if (fail(failure)) lose_split(failure, at, at + 1);
         return;
       }
-      if (!(m_next <= kZeroTolerance)) {
+      if (!(sq_next <= kZeroSquared)) {
         // The closing line's thrust is what ErrorA06 reports.
         const Finding failure = at_line(Id::ErrorA06, f + 1);
         if (fail(failure)) lose_split(failure, at, at + 2);
@@ -174,7 +223,7 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
       // The closing line itself is never the current line.
       j += 2;
       f += 2;
-      m = V_norm(lines.thrust(static_cast<std::size_t>(j)));
+      sq = squared_norm(lines.thrust(static_cast<std::size_t>(j)));
     } else {
       // Inside a burn every step is one day; any shorter step marks the next
       // pair as the close.
@@ -193,7 +242,7 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
       }
       j += 1;
       f += 1;
-      m = m_next;
+      sq = sq_next;
     }
 
     if (f >= last) {
@@ -201,13 +250,13 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
         // The lines end inside a burn: the last one is a line of the burn,
         // and its thrust can be judged all the same.
         if (fail(at_line(Id::ErrorA05, last + 1))) {
-          if (auto failure = magnitudes.test(m, last + 1)) fail(*failure);
+          if (magnitudes.test(sq, last + 1)) fail(Magnitudes::failure(sq, last + 1));
         }
       }
       return;
     }
-    over_limit = magnitudes.test(m, f + 1);
-    if (over_limit && !fail(*over_limit)) return;
+    over_limit = magnitudes.test(sq, f + 1);
+    if (over_limit && !fail(Magnitudes::failure(sq, f + 1))) return;
   }
 }
 

@@ -144,6 +144,23 @@ TEST(ScoreFile, SameBytesAsTheStreamFormat) {
   EXPECT_EQ(vestra::testing::read_file(path), stream_oracle(store));
 }
 
+// The file is written over in place: a longer one is cut to the new score, a
+// shorter one grown to it; a device without a length takes the bytes.
+TEST(ScoreFile, AnOldFileIsReplacedWhateverItsLength) {
+  vestra::testing::TempDir dir;
+  const auto path = dir / "ScoreData.txt";
+  const std::vector<StoreDmStruct> store = {{12, 12.5}, {7, 3.3}};
+  for (const std::size_t old_length : {std::size_t{0}, std::size_t{5}, std::size_t{100000}}) {
+    SCOPED_TRACE(old_length);
+    vestra::testing::write_file(path, std::string(old_length, 'x'));
+    EXPECT_TRUE(vestra::checks::write_score_file(store, path.c_str()));
+    EXPECT_EQ(vestra::testing::read_file(path), stream_oracle(store));
+  }
+  if (std::filesystem::exists("/dev/null")) {
+    EXPECT_TRUE(vestra::checks::write_score_file(store, "/dev/null"));
+  }
+}
+
 // Runs f with the working directory set to dir.
 template <class F>
 auto in_folder(const std::filesystem::path& dir, F f) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "checks/event_states.hpp"
@@ -113,6 +114,28 @@ TEST_F(BodyErrors, StatesTheEphemerisCannotProduceReadAsNaN) {
   err_state_ship(-3, later, dr, dv);
   EXPECT_TRUE(std::isnan(dr));
   EXPECT_TRUE(std::isnan(dv));
+}
+
+// An event's two lines: the body taken at each line's epoch, once when the
+// epochs are the same bits.
+TEST_F(BodyErrors, BodyStatesAtBothLinesAreTheEphemerisAtEach) {
+  const double epoch = 66123.375;
+  for (int body : {-3, -4, kAsteroid, 60001}) {
+    for (const double second : {epoch, std::nextafter(epoch, 0.0), epoch + 3.0, kNaN}) {
+      SCOPED_TRACE(testing::Message() << body << " " << second);
+      StateStruct a = at_body(body == 60001 ? -3 : body, epoch, 700.0, 3);
+      StateStruct b = a;
+      b.epoch = second;
+      const vestra::checks::BodyStates states = vestra::checks::body_states(t_eles_asteroids, body, a, b);
+      double first[6], later[6];
+      vestra::checks::body_state(t_eles_asteroids, body, a.epoch, first);
+      vestra::checks::body_state(t_eles_asteroids, body, b.epoch, later);
+      for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(std::memcmp(&states.first[k], &first[k], sizeof(double)), 0) << k;
+        EXPECT_EQ(std::memcmp(&states.second[k], &later[k], sizeof(double)), 0) << k;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,3 +289,92 @@ TEST(VNorm, SumsTheSquaresInIndexOrderFromZero) {
 }
 
 }  // namespace
+
+// ---- magnitudes at the limits: judged as V_norm of the line would be ----
+
+// Thrusts whose magnitude lies within a few units in the last place of
+// limit, in four directions: along an axis V_norm gives the component back,
+// so limit itself and its neighbours are among them. Along the axis with a
+// small second component the sums of squares also take the values between
+// two squares, each double near limit squared.
+std::vector<Thrust> thrusts_around(double limit) {
+  const Thrust directions[] = {{1.0, 0.0, 0.0}, {0.0, -0.6, 0.8}, {0.48, 0.6, 0.64}, {-0.3, 0.1, 0.9486832980505138}};
+  std::vector<Thrust> out;
+  double x = limit;
+  for (int k = 0; k < 24; ++k) x = std::nextafter(x, 0.0);
+  for (int k = 0; k < 48; ++k, x = std::nextafter(x, 1.0)) {
+    for (const Thrust& d : directions) out.push_back({x * d[0], x * d[1], x * d[2]});
+    const double ulp = std::nextafter(x * x, 1.0) - x * x;
+    for (const double part : {0.5, 1.0, 1.5, 2.0, 3.0}) out.push_back({x, std::sqrt(part * ulp), 0.0});
+  }
+  return out;
+}
+
+std::vector<std::string> every_failure(const BurningArc& arc, vestra::Finding* largest = nullptr) {
+  int n = 0;
+  std::vector<int> f, l;
+  vestra::trajectory::ThrustLineFailures all;
+  vestra::trajectory::thrust_line_failures(arc, true, n, f, l, all, largest);
+  std::vector<std::string> got;
+  for (const vestra::Finding& finding : all.failures) got.push_back(named(finding));
+  return got;
+}
+
+TEST(MagnitudeLimits, ALineFailsTheThrustLimitExactlyWhenItsNormIsAbove) {
+  constexpr double kLimit = 0.60000001;
+  int above = 0;
+  for (const Thrust& t : thrusts_around(kLimit)) {
+    const double m = V_norm(t);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << m);
+    const BurningArc arc = make_arc(10, {{E, kZero}, {E, t}, {E + 1, kT}, {E + 1, kZero}});
+    vestra::Finding largest;
+    const std::vector<std::string> got = every_failure(arc, &largest);
+    EXPECT_EQ(got, m > kLimit ? std::vector<std::string>{"Error401 12"} : std::vector<std::string>{});
+    // The largest magnitude tested is the line's, on its line.
+    EXPECT_EQ(largest.measured, m);
+    EXPECT_EQ(largest.line, 12);
+    EXPECT_EQ(largest.passed, m <= kLimit);
+    above += m > kLimit ? 1 : 0;
+  }
+  EXPECT_GT(above, 0);
+}
+
+TEST(MagnitudeLimits, OpeningAndClosingLinesAreZeroExactlyWhenTheirNormIsWithinTheTolerance) {
+  constexpr double kZeroTolerance = 1e-8;
+  for (const Thrust& t : thrusts_around(kZeroTolerance)) {
+    const double m = V_norm(t);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << m);
+    // An opening line with thrust.
+    EXPECT_EQ(every_failure(make_arc(10, {{E, t}, {E, kT}, {E + 1, kT}, {E + 1, kZero}})),
+              m <= kZeroTolerance ? std::vector<std::string>{} : std::vector<std::string>{"ErrorA04 11"});
+    // A closing line after a short step (the close is known): ErrorA06 above the tolerance.
+    EXPECT_EQ(every_failure(make_arc(10, {{E, kZero}, {E, kT}, {E + 0.5, kT}, {E + 0.5, t}})),
+              m <= kZeroTolerance ? std::vector<std::string>{} : std::vector<std::string>{"ErrorA06 13"});
+    // After a full step, a line closes the burn only below the tolerance;
+    // otherwise the lines end inside the burn.
+    EXPECT_EQ(every_failure(make_arc(10, {{E, kZero}, {E, kT}, {E + 1, kT}, {E + 1, t}})),
+              m < kZeroTolerance ? std::vector<std::string>{} : std::vector<std::string>{"ErrorA05 14"});
+  }
+}
+
+TEST(MagnitudeLimits, TheLargestIsTheFirstLineOfTheLargestNorm) {
+  // Two thrusts of the same norm, then a larger one, then the first again.
+  const Thrust a{0.3, 0.4, 0.0};
+  const Thrust b{0.4, 0.3, 0.0};
+  const Thrust c{0.0, 0.0, std::nextafter(V_norm(a), 1.0)};
+  ASSERT_EQ(V_norm(a), V_norm(b));
+  vestra::Finding largest;
+  EXPECT_TRUE(every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, b}, {E + 2, c}, {E + 3, a}, {E + 3, kZero}}),
+                            &largest)
+                  .empty());
+  EXPECT_EQ(largest.line, 14);
+  EXPECT_EQ(largest.measured, V_norm(c));
+  EXPECT_TRUE(every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, b}, {E + 1, kZero}}), &largest).empty());
+  EXPECT_EQ(largest.line, 12);
+  // After a thrust that is not a number every later line is the largest in turn.
+  const Thrust nan{std::nan(""), 0.0, 0.0};
+  EXPECT_EQ(every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, nan}, {E + 2, b}, {E + 2, kZero}}), &largest),
+            std::vector<std::string>{"Error401 13"});
+  EXPECT_EQ(largest.line, 14);
+  EXPECT_EQ(largest.measured, V_norm(b));
+}
