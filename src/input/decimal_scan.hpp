@@ -36,70 +36,54 @@ namespace decimal {
 
 // The numbers the writers write have up to 19 significant digits (mostly 17,
 // often after zeros that follow the point), so the digits fit a 64-bit
-// integer w and the number is w times a power of ten q. The digits are taken
-// eight bytes at a time; fast_float's compute_float then rounds w * 10^q
-// (correctly, or it says it cannot), as its own from_chars does after it has
-// found w and q. Every other text is left to fast_float's whole conversion
-// (scan_decimal_in_full): more than 19 significant digits, a zero before
-// other integer digits, and the rare w and q compute_float cannot decide.
+// integer w and the number is w times a power of ten q. The integer digits
+// are taken one at a time (there are few), the fraction's eight at a time;
+// fast_float's compute_float then rounds w * 10^q (correctly, or it says it
+// cannot), as its own from_chars does once it has found w and q. Every other
+// text is left to fast_float's whole conversion (scan_decimal_in_full): more
+// than 19 significant digits and the rare w and q compute_float cannot
+// decide. Unlike from_chars, zeros after the point that start the number are
+// skipped as they are scanned, not counted and scanned again.
 
 constexpr std::uint64_t every_byte(std::uint8_t b) { return 0x0101010101010101ULL * b; }
 
-// The eight bytes from c on, the first in the lowest byte. Fewer than eight
-// are left before e: the bytes past e read as 0 (not a digit), and no byte
-// outside [begin, e) is read.
-inline std::uint64_t bytes_at(const char* c, const char* begin, const char* e) {
-  std::uint64_t v = 0;
-  const std::ptrdiff_t left = e - c;
-  if (left >= 8) {
-    std::memcpy(&v, c, 8);
-  } else if (e - begin >= 8) {
-    // The eight bytes that end at e, moved down to start at c (two shifts:
-    // none of them is 64 bits).
-    std::memcpy(&v, e - 8, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v >> (8 * (7 - left)) >> 8;
-  } else {
-    for (std::ptrdiff_t i = 0; i < left; ++i) v |= std::uint64_t{static_cast<unsigned char>(c[i])} << (8 * i);
-    return v;
-  }
+// The eight bytes at c, the first in the lowest byte.
+inline std::uint64_t eight_bytes(const char* c) {
+  std::uint64_t v;
+  std::memcpy(&v, c, 8);
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 
-inline constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// The digits that start the eight bytes v: how many (0 to 8) into n, their
-// value returned.
-inline std::uint64_t leading_digits(std::uint64_t v, int& n) {
-  // The high bit of each byte that is not a digit; a borrow or carry only
-  // reaches the bytes after the first of them, so that one is found exactly.
-  const std::uint64_t nondigit = ((v + every_byte(0x46)) | (v - every_byte(0x30))) & every_byte(0x80);
-  n = std::countr_zero(nondigit) >> 3;
-  // The digits' values in the bytes before it, moved up to the last digits'
-  // places (the places below read as leading zeros).
-  const std::uint64_t before = ((nondigit & (0 - nondigit)) >> 7) - 1;
-  std::uint64_t d = ((v - every_byte(0x30)) & before) << ((64 - 8 * n) & 63);
-  // Eight digits into one number: pairs, then fours, then all eight.
-  d = d * 10 + (d >> 8);
-  d = (((d & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-       (((d >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
-  return d;
+// Whether all eight bytes v are digits: the high bit of each byte is set in
+// one of the two terms exactly when the byte is not a digit (no carry or
+// borrow crosses a byte that is a digit).
+inline bool eight_digits(std::uint64_t v) {
+  return (((v + every_byte(0x46)) | (v - every_byte(0x30))) & every_byte(0x80)) == 0;
 }
 
-// The run of digits from c on into w (w * 10^n + the digits' value; it
-// wraps, unseen, past 19 digits); returns where the run ends.
-inline const char* take_digits(const char* c, const char* begin, const char* e, std::uint64_t& w) {
-  int n = 0;
-  do {
-    const std::uint64_t digits = leading_digits(bytes_at(c, begin, e), n);
-    w = w * kPowersOfTen[n] + digits;
-    c += n;
-  } while (n == 8);
-  return c;
+// The value of eight digits v: pairs, then fours, then all eight.
+inline std::uint64_t eight_digits_value(std::uint64_t v) {
+  std::uint64_t d = v - every_byte(0x30);
+  d = d * 10 + (d >> 8);
+  return (((d & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+          (((d >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
 }
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits from c on into w (w * 10 + each digit; it wraps, unseen, past 19
+// digits); returns where they end.
+inline const char* take_digits(const char* c, const char* e, std::uint64_t& w) {
+  while (e - c >= 8) {
+    const std::uint64_t v = eight_bytes(c);
+    if (!eight_digits(v)) break;
+    w = w * 100000000 + eight_digits_value(v);
+    c += 8;
+  }
+  for (; c != e && is_digit(*c); ++c) w = 10 * w + static_cast<unsigned char>(*c - '0');
+  return c;
+}
 
 }  // namespace decimal
 
@@ -115,10 +99,13 @@ inline const char* scan_decimal(const char* p, const char* e, double& value) {
 #if VESTRA_HAVE_FAST_FLOAT
   using decimal::is_digit;
   std::uint64_t w = 0;
-  const char* c = decimal::take_digits(digits, p, e, w);
+  const char* c = digits;
+  for (; c != e && is_digit(*c); ++c) w = 10 * w + static_cast<unsigned char>(*c - '0');
   const std::ptrdiff_t integer_digits = c - digits;
-  if (integer_digits > 19 || (integer_digits > 1 && *digits == '0')) return scan_decimal_in_full(p, e, value);
-  // Zeros that start the number are not significant.
+  if (integer_digits > 19) return scan_decimal_in_full(p, e, value);
+  // Zeros that start the number are not significant (those before other
+  // integer digits are counted: a rare form, left to the whole conversion
+  // when that makes more than 19).
   std::ptrdiff_t significant = w != 0 ? integer_digits : 0;
   std::int64_t q = 0;
   if (c != e && *c == '.') {
@@ -127,7 +114,7 @@ inline const char* scan_decimal(const char* p, const char* e, double& value) {
       while (c != e && *c == '0') ++c;
     }
     const char* const from = c;
-    c = decimal::take_digits(c, p, e, w);
+    c = decimal::take_digits(c, e, w);
     if (integer_digits == 0 && c == fraction) return nullptr;  // a point alone
     significant += c - from;
     q = fraction - c;
