@@ -89,7 +89,7 @@ inline const char* take_digits(const char* c, const char* e, std::uint64_t& w) {
 
 #endif
 
-inline const char* scan_decimal(const char* p, const char* e, double& value) {
+[[gnu::always_inline]] inline const char* scan_decimal(const char* p, const char* e, double& value) {
   if (p == e) return nullptr;
   const bool negative = *p == '-';
   const char* const digits = negative ? p + 1 : p;
