@@ -55,31 +55,40 @@ inline std::uint64_t eight_bytes(const char* c) {
   return v;
 }
 
-// Whether all eight bytes v are digits: the high bit of each byte is set in
-// one of the two terms exactly when the byte is not a digit (no carry or
-// borrow crosses a byte that is a digit).
-inline bool eight_digits(std::uint64_t v) {
-  return (((v + every_byte(0x46)) | (v - every_byte(0x30))) & every_byte(0x80)) == 0;
+// The high bit of each byte of v that is not a digit: exact for the first of
+// them (a carry or borrow only reaches the bytes after it), so that all eight
+// are digits when there is none.
+inline std::uint64_t not_digits(std::uint64_t v) {
+  return ((v + every_byte(0x46)) | (v - every_byte(0x30))) & every_byte(0x80);
 }
 
-// The value of eight digits v: pairs, then fours, then all eight.
-inline std::uint64_t eight_digits_value(std::uint64_t v) {
-  std::uint64_t d = v - every_byte(0x30);
+// The value of the eight digit values (0 to 9) in the bytes of d, the first in
+// the lowest byte: pairs, then fours, then all eight.
+inline std::uint64_t digit_values(std::uint64_t d) {
   d = d * 10 + (d >> 8);
   return (((d & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
           (((d >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
 }
 
+inline constexpr std::uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits from c on into w (w * 10 + each digit; it wraps, unseen, past 19
-// digits); returns where they end.
+// digits); returns where they end. Eight at a time, then those left before a
+// byte that is not a digit all at once, or (near e) one at a time.
 inline const char* take_digits(const char* c, const char* e, std::uint64_t& w) {
-  while (e - c >= 8) {
+  for (; e - c >= 8; c += 8) {
     const std::uint64_t v = eight_bytes(c);
-    if (!eight_digits(v)) break;
-    w = w * 100000000 + eight_digits_value(v);
-    c += 8;
+    const std::uint64_t not_digit = not_digits(v);
+    if (not_digit != 0) {
+      const int n = std::countr_zero(not_digit) >> 3;
+      // The n digits moved up to the last places: the places before them read as zeros.
+      const std::uint64_t digits = (v - every_byte(0x30)) & ((std::uint64_t{1} << (8 * n)) - 1);
+      w = w * kPowersOfTen[n] + digit_values(digits << ((64 - 8 * n) & 63));
+      return c + n;
+    }
+    w = w * 100000000 + digit_values(v - every_byte(0x30));
   }
   for (; c != e && is_digit(*c); ++c) w = 10 * w + static_cast<unsigned char>(*c - '0');
   return c;
