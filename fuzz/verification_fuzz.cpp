@@ -259,8 +259,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!all.skipped.empty()) {
     require(!all.valid && !all_json["valid"].get<bool>(), "a report with a check not run is not valid");
-    require(vestra::report::text_report(all_document).find("every violation found") == std::string::npos,
-            "a report with a check not run never claims every violation found");
+    // The claim is made by the findings' title, a line of its own: a
+    // submission's text quoted in the findings may hold the same words.
+    const std::string report = vestra::report::text_report(all_document);
+    const std::size_t title = report.find("\nFindings (");
+    if (title != std::string::npos) {
+      const std::size_t start = title + 1;
+      const std::string_view line = std::string_view(report).substr(start, report.find('\n', start) - start);
+      require(!line.ends_with(", every violation found):"),
+              "a report with a check not run never claims every violation found");
+    }
   }
   return 0;
 }
