@@ -5,46 +5,281 @@
 // finite is None, as the text's null), True, False, None. A string with a byte
 // past ASCII goes through nlohmann's escaper and back, so that the bytes that
 // are not UTF-8 become U+FFFD exactly as in the text. Needs the GIL.
+//
+// A large document is a few hundred thousand small objects, and making them
+// is most of its time, so each is made once where it can be:
+// - a container's values are gathered first and the container made when it
+//   closes, at its size: a list by PyList_New(n), a dict as a copy of a dict of
+//   the same names in the same order, made once (no table grown member by
+//   member), its values then put in place;
+// - an int, a float or a short str is immutable, so one object of each value
+//   is shared by every place that holds it (a check's code, unit, lines,
+//   limit, ...); every dict and list, which a caller may change, is new.
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "report/json_writer.hpp"
 
 namespace vestra::python {
 
+namespace dict_detail {
+
+inline void check(PyObject* o) {
+  if (o == nullptr) throw pybind11::error_already_set();
+}
+
+inline std::size_t mixed(std::uint64_t x) {
+  x ^= x >> 29;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 32;
+  return static_cast<std::size_t>(x);
+}
+
+// Objects found again by a key of type K during one document: an
+// open-addressed table that holds a reference to each object until release().
+// It keeps at most half its slots in use, and its slots from one document to
+// the next (a slot of an earlier document is empty).
+template <typename K>
+class Shared {
+ public:
+  Shared() = default;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() { release(); }
+
+  // The object of the key same() finds (a new reference); the first time,
+  // make() gives it (a new reference, or null with Python's error set) and
+  // key() what same() is then asked about.
+  template <typename Same, typename Make, typename MakeKey>
+  PyObject* get(std::size_t hash, Same&& same, Make&& make, MakeKey&& key) {
+    if (2 * (held_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.document != document_) {
+        PyObject* o = make();
+        check(o);
+        held_.push_back(o);
+        Py_INCREF(o);
+        s = {hash, document_, o, key()};
+        return o;
+      }
+      if (s.hash == hash && same(s.key)) {
+        Py_INCREF(s.object);
+        return s.object;
+      }
+    }
+  }
+
+  // Lets go of every object; the slots stay, for the next document.
+  void release() {
+    for (PyObject* o : held_) Py_DECREF(o);
+    held_.clear();
+    if (++document_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      document_ = 1;
+    }
+    // A document of very many values does not keep its table.
+    if (slots_.size() > kKeptSlots) std::vector<Slot>().swap(slots_);
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::uint32_t document = 0;  // the document that filled it
+    PyObject* object = nullptr;
+    K key{};
+  };
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 18;
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.document != document_) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].document == document_) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<PyObject*> held_;
+  std::uint32_t document_ = 1;
+};
+
+// The table of a dict's keys as CPython 3.11 lays it out (Include/internal/pycore_dict.h).
+struct KeysTable {
+  Py_ssize_t refcnt;
+  std::uint8_t log2_size;
+  std::uint8_t log2_index_bytes;
+  std::uint8_t kind;
+  std::uint32_t version;
+  Py_ssize_t usable;
+  Py_ssize_t nentries;
+  char indices[1];
+};
+struct UnicodeEntry {
+  PyObject* key;
+  PyObject* value;
+};
+
+// Puts values (new references, taken) in place of the Nones of a new dict,
+// not yet seen by any other code, whose names are names in this order: true
+// when done; false when its table is not laid out so, with nothing changed.
+// Each entry is checked to be the name expected before anything is changed.
+inline bool fill(PyObject* dict, PyObject* const* names, PyObject* const* values, std::size_t n) {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  auto* d = reinterpret_cast<PyDictObject*>(dict);
+  if (d->ma_values != nullptr || d->ma_used != static_cast<Py_ssize_t>(n)) return false;
+  auto* keys = reinterpret_cast<KeysTable*>(d->ma_keys);
+  if (keys->kind != 1 || keys->nentries != static_cast<Py_ssize_t>(n)) return false;  // 1: str names only
+  auto* entries = reinterpret_cast<UnicodeEntry*>(keys->indices + (std::size_t{1} << keys->log2_index_bytes));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries[i].key != names[i] || entries[i].value != Py_None) return false;
+  }
+  bool containers = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i].value = values[i];
+    containers = containers || PyDict_CheckExact(values[i]) || PyList_CheckExact(values[i]);
+  }
+  // The Nones replaced; a dict that holds a container is tracked, as PyDict_SetItem does.
+  Py_SET_REFCNT(Py_None, Py_REFCNT(Py_None) - static_cast<Py_ssize_t>(n));
+  if (containers && !PyObject_GC_IsTracked(dict)) PyObject_GC_Track(dict);
+  return true;
+#else
+  (void)dict, (void)names, (void)values, (void)n;
+  return false;
+#endif
+}
+
+// The longest str shared: a check's code, unit or quantity, not its message.
+inline constexpr std::size_t kSharedText = 64;
+inline constexpr std::size_t kSlots = 1024;
+
+inline std::size_t slot_of(const char* p) { return mixed(reinterpret_cast<std::uintptr_t>(p)) & (kSlots - 1); }
+
+// A str found again by the address of its bytes (the document's literals):
+// the member names, and the short values with a copy of their bytes, which
+// tells whether the bytes at that address are still the same.
+struct Name {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  PyObject* object = nullptr;
+};
+struct Literal {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  PyObject* object = nullptr;
+  char bytes[kSharedText];
+};
+
+// A dict of names, each with None, and the names.
+struct Shape {
+  std::size_t first = 0;  // its names in Scratch::shape_names
+  std::size_t size = 0;
+  PyObject* dict = nullptr;
+};
+inline constexpr std::size_t kMostShapes = 64;
+
+struct Open {
+  std::size_t first = 0;  // where its values start
+  PyObject* name = nullptr;
+};
+
+// What the writers keep from one document to the next: the strs of the
+// member names and of the literals, the dicts of the names of each kind of
+// object, the slots of the tables and the room of the stacks. One for the
+// process, made once and never freed (it holds Python objects, which are not
+// released after the interpreter ends); a writer uses it only with the GIL
+// held, which it never lets go of, so one writer at a time.
+struct Scratch {
+  std::vector<PyObject*> values;  // new references: the values of the containers open
+  std::vector<PyObject*> names;   // borrowed: the name of each, in an object
+  std::vector<Open> open;         // the containers open, the innermost last
+  std::vector<Name> keys = std::vector<Name>(kSlots);
+  std::vector<Literal> literals = std::vector<Literal>(kSlots);
+  std::vector<PyObject*> retired;  // names whose slot another took, while a name of a value gathered
+  std::vector<Shape> shapes;
+  std::vector<PyObject*> shape_names;  // borrowed: each shape's dict holds its names
+  Shared<long long> ints;
+  Shared<std::uint64_t> floats;
+  Shared<std::pair<std::size_t, std::size_t>> texts;
+  std::string text_bytes;
+  bool busy = false;
+
+  static Scratch& kept() {
+    static Scratch* const s = new Scratch();
+    return *s;
+  }
+};
+
+}  // namespace dict_detail
+
 class DictWriter : public report::JsonComposites<DictWriter> {
  public:
   using report::JsonComposites<DictWriter>::value;
 
-  DictWriter() = default;
+  // On the process's scratch, or on one of its own in a writer made while another writes.
+  DictWriter()
+      : own_(dict_detail::Scratch::kept().busy ? std::make_unique<dict_detail::Scratch>() : nullptr),
+        s_(own_ ? *own_ : dict_detail::Scratch::kept()) {
+    s_.busy = true;
+  }
   DictWriter(const DictWriter&) = delete;
   DictWriter& operator=(const DictWriter&) = delete;
   ~DictWriter() {
-    for (const Key& k : keys_) Py_XDECREF(k.object);
-    Py_XDECREF(root_);
+    for (PyObject* o : s_.values) Py_DECREF(o);
+    s_.values.clear();
+    s_.names.clear();
+    s_.open.clear();
+    for (PyObject* o : s_.retired) Py_DECREF(o);
+    s_.retired.clear();
+    s_.ints.release();
+    s_.floats.release();
+    s_.texts.release();
+    s_.text_bytes.clear();
+    s_.busy = false;
+    if (own_) {
+      for (const dict_detail::Name& k : s_.keys) Py_XDECREF(k.object);
+      for (const dict_detail::Literal& l : s_.literals) Py_XDECREF(l.object);
+      for (const dict_detail::Shape& s : s_.shapes) Py_DECREF(s.dict);
+    }
   }
 
   // The whole value written, once every container is closed.
   pybind11::object take() {
-    PyObject* r = root_;
-    root_ = nullptr;
+    if (s_.values.size() != 1 || !s_.open.empty()) throw std::logic_error("the document is not closed");
+    PyObject* r = s_.values.back();
+    s_.values.clear();
+    s_.names.clear();
     return pybind11::reinterpret_steal<pybind11::object>(r);
   }
 
-  void begin_object() { open(PyDict_New()); }
-  void end_object() { open_.pop_back(); }
-  void begin_array() { open(PyList_New(0)); }
-  void end_array() { open_.pop_back(); }
+  void begin_object() { s_.open.push_back({s_.values.size(), key_}); }
+  void end_object() { close(true); }
+  void begin_array() { s_.open.push_back({s_.values.size(), key_}); }
+  void end_array() { close(false); }
 
   void key(std::string_view name) { key_ = key_object(name); }
 
@@ -52,43 +287,63 @@ class DictWriter : public report::JsonComposites<DictWriter> {
     Py_INCREF(Py_None);
     put(Py_None);
   }
-  void value(bool b) { put(PyBool_FromLong(b ? 1 : 0)); }
+  void value(bool b) {
+    PyObject* o = b ? Py_True : Py_False;
+    Py_INCREF(o);
+    put(o);
+  }
   template <std::integral T>
   requires(!std::same_as<T, bool> && !std::same_as<T, char>) void value(T n) {
-    if constexpr (std::is_signed_v<T>) {
-      put(PyLong_FromLongLong(static_cast<long long>(n)));
+    if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(long long)) {
+      integer(static_cast<long long>(n));
     } else {
-      put(PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(n)));
+      if (n > static_cast<unsigned long long>(LLONG_MAX)) return put(PyLong_FromUnsignedLongLong(n));
+      integer(static_cast<long long>(n));
     }
   }
   void value(double x) {
     if (!std::isfinite(x)) return null();
-    put(PyFloat_FromDouble(x));
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    put(s_.floats.get(
+        dict_detail::mixed(bits), [&](std::uint64_t k) { return k == bits; }, [&] { return PyFloat_FromDouble(x); },
+        [&] { return bits; }));
   }
-  void value(std::string_view s) { put(text(s)); }
+  void value(std::string_view s) {
+    if (s.size() > dict_detail::kSharedText) return put(text(s));
+    dict_detail::Literal& l = s_.literals[dict_detail::slot_of(s.data())];
+    if (l.data == s.data() && l.size == s.size() && std::memcmp(l.bytes, s.data(), s.size()) == 0) {
+      Py_INCREF(l.object);
+      return put(l.object);
+    }
+    using Span = std::pair<std::size_t, std::size_t>;
+    std::string& bytes = s_.text_bytes;
+    PyObject* o = s_.texts.get(
+        std::hash<std::string_view>{}(s), [&](Span k) { return std::string_view(bytes).substr(k.first, k.second) == s; },
+        [&] { return text(s); },
+        [&] {
+          const Span k{bytes.size(), s.size()};
+          bytes.append(s);
+          return k;
+        });
+    Py_XDECREF(l.object);
+    Py_INCREF(o);
+    l.data = s.data();
+    l.size = s.size();
+    l.object = o;
+    std::memcpy(l.bytes, s.data(), s.size());
+    put(o);
+  }
 
  private:
-  struct Key {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    PyObject* object = nullptr;
-  };
-  static constexpr std::size_t kKeySlots = 1021;
-
-  static void check(PyObject* o) {
-    if (o == nullptr) throw pybind11::error_already_set();
-  }
-
   // The member names are the document's literals: one str for each, made once
   // and found again by the literal's address (a name at the address of an
   // earlier one of another size takes its slot).
   PyObject* key_object(std::string_view name) {
-    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
-    Key& k = keys_[(address ^ (address >> 7)) % kKeySlots];
+    dict_detail::Name& k = s_.keys[dict_detail::slot_of(name.data())];
     if (k.data == name.data() && k.size == name.size()) return k.object;
     PyObject* o = text(name);
     PyUnicode_InternInPlace(&o);
-    Py_XDECREF(k.object);
+    if (k.object != nullptr) s_.retired.push_back(k.object);
     k = {name.data(), name.size(), o};
     return o;
   }
@@ -98,7 +353,7 @@ class DictWriter : public report::JsonComposites<DictWriter> {
       if (static_cast<unsigned char>(c) >= 0x80) return replaced(s);
     }
     PyObject* o = PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-    check(o);
+    dict_detail::check(o);
     return o;
   }
 
@@ -108,32 +363,91 @@ class DictWriter : public report::JsonComposites<DictWriter> {
     const std::string escaped = Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
     const std::string back = Json::parse(escaped).get<std::string>();
     PyObject* o = PyUnicode_DecodeUTF8(back.data(), static_cast<Py_ssize_t>(back.size()), "strict");
-    check(o);
+    dict_detail::check(o);
     return o;
   }
 
-  void open(PyObject* container) {
-    put(container);
-    open_.push_back(container);  // held by its parent, or the root
+  void integer(long long n) {
+    put(s_.ints.get(
+        dict_detail::mixed(static_cast<std::uint64_t>(n)), [&](long long k) { return k == n; },
+        [&] { return PyLong_FromLongLong(n); }, [&] { return n; }));
   }
 
-  // Places o (a new reference) into the container open, or as the root.
+  // Places o (a new reference) as the next value of the container open, or as the root.
   void put(PyObject* o) {
-    check(o);
-    if (open_.empty()) {
-      root_ = o;
-      return;
-    }
-    PyObject* into = open_.back();
-    const int failed = PyDict_Check(into) ? PyDict_SetItem(into, key_, o) : PyList_Append(into, o);
-    Py_DECREF(o);
-    if (failed != 0) throw pybind11::error_already_set();
+    dict_detail::check(o);
+    s_.values.push_back(o);
+    s_.names.push_back(key_);
   }
 
-  PyObject* root_ = nullptr;
-  PyObject* key_ = nullptr;
-  std::vector<PyObject*> open_;  // borrowed: each is held by its parent or the root
-  std::vector<Key> keys_ = std::vector<Key>(kKeySlots);
+  // Makes the container open of the values gathered since it opened, and
+  // places it under the name it opened with.
+  void close(bool object) {
+    const dict_detail::Open o = s_.open.back();
+    s_.open.pop_back();
+    const std::size_t n = s_.values.size() - o.first;
+    PyObject* made = object ? dict_of(o.first, n) : list_of(o.first, n);
+    s_.values.resize(o.first);
+    s_.names.resize(o.first);
+    key_ = o.name;
+    put(made);
+  }
+
+  PyObject* list_of(std::size_t first, std::size_t n) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    if (list == nullptr) {
+      for (std::size_t i = 0; i < n; ++i) Py_DECREF(s_.values[first + i]);
+      s_.values.resize(first);
+      throw pybind11::error_already_set();
+    }
+    for (std::size_t i = 0; i < n; ++i) PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), s_.values[first + i]);
+    return list;
+  }
+
+  PyObject* dict_of(std::size_t first, std::size_t n) {
+    PyObject* const* names = s_.names.data() + first;
+    PyObject* const* values = s_.values.data() + first;
+    PyObject* shape = n != 0 ? shape_of(names, n) : nullptr;
+    PyObject* dict = shape != nullptr ? PyDict_Copy(shape) : PyDict_New();
+    if (dict != nullptr && dict_detail::fill(dict, names, values, n)) return dict;
+    int failed = dict == nullptr ? -1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (failed == 0) failed = PyDict_SetItem(dict, names[i], values[i]);
+      Py_DECREF(values[i]);
+    }
+    if (failed != 0) {
+      Py_XDECREF(dict);
+      s_.values.resize(first);
+      throw pybind11::error_already_set();
+    }
+    return dict;
+  }
+
+  // The dict of these names, each with None, made the first time they come;
+  // null, with no error set, past the most kept.
+  PyObject* shape_of(PyObject* const* names, std::size_t n) {
+    for (const dict_detail::Shape& s : s_.shapes) {
+      if (s.size == n && std::equal(names, names + n, s_.shape_names.begin() + static_cast<std::ptrdiff_t>(s.first))) {
+        return s.dict;
+      }
+    }
+    if (s_.shapes.size() == dict_detail::kMostShapes) return nullptr;
+    PyObject* dict = PyDict_New();
+    dict_detail::check(dict);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (PyDict_SetItem(dict, names[i], Py_None) != 0) {
+        Py_DECREF(dict);
+        throw pybind11::error_already_set();
+      }
+    }
+    s_.shapes.push_back({s_.shape_names.size(), n, dict});
+    s_.shape_names.insert(s_.shape_names.end(), names, names + n);
+    return dict;
+  }
+
+  std::unique_ptr<dict_detail::Scratch> own_;
+  dict_detail::Scratch& s_;
+  PyObject* key_ = nullptr;  // the name of the next member
 };
 
 }  // namespace vestra::python
