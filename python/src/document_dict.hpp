@@ -54,78 +54,45 @@ inline std::size_t mixed(std::uint64_t x) {
   return static_cast<std::size_t>(x);
 }
 
-// Objects found again by a key of type K during one document: an
-// open-addressed table that holds a reference to each object until release().
-// It keeps at most half its slots in use, and its slots from one document to
-// the next (a slot of an earlier document is empty).
-template <typename K>
-class Shared {
+// The objects of the values met last, found again by their key: a slot per
+// hash of the key, which the last value of that hash takes. Holds a reference
+// to each object until release().
+template <typename K, std::size_t N>
+class Recent {
  public:
-  Shared() = default;
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
-  ~Shared() { release(); }
+  Recent() = default;
+  Recent(const Recent&) = delete;
+  Recent& operator=(const Recent&) = delete;
+  ~Recent() { release(); }
 
-  // The object of the key same() finds (a new reference); the first time,
-  // make() gives it (a new reference, or null with Python's error set) and
-  // key() what same() is then asked about.
-  template <typename Same, typename Make, typename MakeKey>
-  PyObject* get(std::size_t hash, Same&& same, Make&& make, MakeKey&& key) {
-    if (2 * (held_.size() + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.document != document_) {
-        PyObject* o = make();
-        check(o);
-        held_.push_back(o);
-        Py_INCREF(o);
-        s = {hash, document_, o, key()};
-        return o;
-      }
-      if (s.hash == hash && same(s.key)) {
-        Py_INCREF(s.object);
-        return s.object;
-      }
+  // The object of key k (a new reference), made by make() (a new reference,
+  // or null with Python's error set) unless the slot of k holds it.
+  template <typename Make>
+  PyObject* get(K k, std::size_t hash, Make&& make) {
+    Slot& s = slots_[hash & (N - 1)];
+    if (s.object == nullptr || !(s.key == k)) {
+      PyObject* o = make();
+      check(o);
+      Py_XDECREF(s.object);
+      s = {k, o};
     }
+    Py_INCREF(s.object);
+    return s.object;
   }
 
-  // Lets go of every object; the slots stay, for the next document.
   void release() {
-    for (PyObject* o : held_) Py_DECREF(o);
-    held_.clear();
-    if (++document_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      document_ = 1;
+    for (Slot& s : slots_) {
+      Py_XDECREF(s.object);
+      s.object = nullptr;
     }
-    // A document of very many values does not keep its table.
-    if (slots_.size() > kKeptSlots) std::vector<Slot>().swap(slots_);
   }
 
  private:
   struct Slot {
-    std::size_t hash = 0;
-    std::uint32_t document = 0;  // the document that filled it
-    PyObject* object = nullptr;
     K key{};
+    PyObject* object = nullptr;
   };
-  static constexpr std::size_t kKeptSlots = std::size_t{1} << 18;
-
-  void grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.document != document_) continue;
-      std::size_t i = s.hash & mask;
-      while (slots_[i].document == document_) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<PyObject*> held_;
-  std::uint32_t document_ = 1;
+  std::vector<Slot> slots_ = std::vector<Slot>(N);
 };
 
 // The table of a dict's keys as CPython 3.11 lays it out (Include/internal/pycore_dict.h).
@@ -177,21 +144,43 @@ inline bool fill(PyObject* dict, PyObject* const* names, PyObject* const* values
 inline constexpr std::size_t kSharedText = 64;
 inline constexpr std::size_t kSlots = 1024;
 
-inline std::size_t slot_of(const char* p) { return mixed(reinterpret_cast<std::uintptr_t>(p)) & (kSlots - 1); }
+// A hash of a short text (at most kSharedText bytes).
+inline std::size_t text_hash(std::string_view s) {
+  std::uint64_t h = s.size() * 0x9e3779b97f4a7c15ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+  }
+  if (i < s.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+  }
+  return mixed(h);
+}
 
-// A str found again by the address of its bytes (the document's literals):
-// the member names, and the short values with a copy of their bytes, which
-// tells whether the bytes at that address are still the same.
-struct Name {
-  const char* data = nullptr;
-  std::size_t size = 0;
-  PyObject* object = nullptr;
-};
-struct Literal {
-  const char* data = nullptr;
+// A short str found again by its text: a slot per hash, which the last text
+// of that hash takes.
+struct Text {
   std::size_t size = 0;
   PyObject* object = nullptr;
   char bytes[kSharedText];
+
+  bool holds(std::string_view s) const {
+    if (object == nullptr || size != s.size()) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (bytes[i] != s[i]) return false;
+    }
+    return true;
+  }
+  void take(std::string_view s, PyObject* o) {
+    Py_XDECREF(object);
+    size = s.size();
+    object = o;
+    std::memcpy(bytes, s.data(), s.size());
+  }
 };
 
 // A dict of names, each with None, and the names.
@@ -217,15 +206,13 @@ struct Scratch {
   std::vector<PyObject*> values;  // new references: the values of the containers open
   std::vector<PyObject*> names;   // borrowed: the name of each, in an object
   std::vector<Open> open;         // the containers open, the innermost last
-  std::vector<Name> keys = std::vector<Name>(kSlots);
-  std::vector<Literal> literals = std::vector<Literal>(kSlots);
+  std::vector<Text> keys = std::vector<Text>(kSlots);   // the member names, interned
+  std::vector<Text> texts = std::vector<Text>(kSlots);  // the short values
   std::vector<PyObject*> retired;  // names whose slot another took, while a name of a value gathered
   std::vector<Shape> shapes;
   std::vector<PyObject*> shape_names;  // borrowed: each shape's dict holds its names
-  Shared<long long> ints;
-  Shared<std::uint64_t> floats;
-  Shared<std::pair<std::size_t, std::size_t>> texts;
-  std::string text_bytes;
+  Recent<long long, 4096> ints;
+  Recent<std::uint64_t, 4096> floats;  // by their bits
   bool busy = false;
 
   static Scratch& kept() {
@@ -257,12 +244,13 @@ class DictWriter : public report::JsonComposites<DictWriter> {
     s_.retired.clear();
     s_.ints.release();
     s_.floats.release();
-    s_.texts.release();
-    s_.text_bytes.clear();
+    for (dict_detail::Text& t : s_.texts) {
+      Py_XDECREF(t.object);
+      t.object = nullptr;
+    }
     s_.busy = false;
     if (own_) {
-      for (const dict_detail::Name& k : s_.keys) Py_XDECREF(k.object);
-      for (const dict_detail::Literal& l : s_.literals) Py_XDECREF(l.object);
+      for (const dict_detail::Text& k : s_.keys) Py_XDECREF(k.object);
       for (const dict_detail::Shape& s : s_.shapes) Py_DECREF(s.dict);
     }
   }
@@ -281,7 +269,16 @@ class DictWriter : public report::JsonComposites<DictWriter> {
   void begin_array() { s_.open.push_back({s_.values.size(), key_}); }
   void end_array() { close(false); }
 
-  void key(std::string_view name) { key_ = key_object(name); }
+  void key(std::string_view name) {
+    if (name.size() > dict_detail::kSharedText) {
+      PyObject* o = text(name);
+      PyUnicode_InternInPlace(&o);
+      s_.retired.push_back(o);
+      key_ = o;
+      return;
+    }
+    key(name, dict_detail::text_hash(name));
+  }
 
   void null() {
     Py_INCREF(Py_None);
@@ -304,50 +301,34 @@ class DictWriter : public report::JsonComposites<DictWriter> {
   void value(double x) {
     if (!std::isfinite(x)) return null();
     const auto bits = std::bit_cast<std::uint64_t>(x);
-    put(s_.floats.get(
-        dict_detail::mixed(bits), [&](std::uint64_t k) { return k == bits; }, [&] { return PyFloat_FromDouble(x); },
-        [&] { return bits; }));
+    put(s_.floats.get(bits, dict_detail::mixed(bits), [&] { return PyFloat_FromDouble(x); }));
   }
   void value(std::string_view s) {
     if (s.size() > dict_detail::kSharedText) return put(text(s));
-    dict_detail::Literal& l = s_.literals[dict_detail::slot_of(s.data())];
-    if (l.data == s.data() && l.size == s.size() && std::memcmp(l.bytes, s.data(), s.size()) == 0) {
-      Py_INCREF(l.object);
-      return put(l.object);
+    short_text(s, dict_detail::text_hash(s));
+  }
+
+  // The same, for a name or a short value (at most kSharedText bytes) whose
+  // text_hash() is given.
+  void key(std::string_view name, std::size_t hash) {
+    dict_detail::Text& k = s_.keys[hash & (dict_detail::kSlots - 1)];
+    if (!k.holds(name)) {
+      PyObject* o = text(name);
+      PyUnicode_InternInPlace(&o);
+      if (k.object != nullptr) s_.retired.push_back(k.object);  // still the name of a value gathered
+      k.object = nullptr;
+      k.take(name, o);
     }
-    using Span = std::pair<std::size_t, std::size_t>;
-    std::string& bytes = s_.text_bytes;
-    PyObject* o = s_.texts.get(
-        std::hash<std::string_view>{}(s), [&](Span k) { return std::string_view(bytes).substr(k.first, k.second) == s; },
-        [&] { return text(s); },
-        [&] {
-          const Span k{bytes.size(), s.size()};
-          bytes.append(s);
-          return k;
-        });
-    Py_XDECREF(l.object);
-    Py_INCREF(o);
-    l.data = s.data();
-    l.size = s.size();
-    l.object = o;
-    std::memcpy(l.bytes, s.data(), s.size());
-    put(o);
+    key_ = k.object;
+  }
+  void short_text(std::string_view s, std::size_t hash) {
+    dict_detail::Text& t = s_.texts[hash & (dict_detail::kSlots - 1)];
+    if (!t.holds(s)) t.take(s, text(s));
+    Py_INCREF(t.object);
+    put(t.object);
   }
 
  private:
-  // The member names are the document's literals: one str for each, made once
-  // and found again by the literal's address (a name at the address of an
-  // earlier one of another size takes its slot).
-  PyObject* key_object(std::string_view name) {
-    dict_detail::Name& k = s_.keys[dict_detail::slot_of(name.data())];
-    if (k.data == name.data() && k.size == name.size()) return k.object;
-    PyObject* o = text(name);
-    PyUnicode_InternInPlace(&o);
-    if (k.object != nullptr) s_.retired.push_back(k.object);
-    k = {name.data(), name.size(), o};
-    return o;
-  }
-
   static PyObject* text(std::string_view s) {
     for (const char c : s) {
       if (static_cast<unsigned char>(c) >= 0x80) return replaced(s);
@@ -368,9 +349,14 @@ class DictWriter : public report::JsonComposites<DictWriter> {
   }
 
   void integer(long long n) {
-    put(s_.ints.get(
-        dict_detail::mixed(static_cast<std::uint64_t>(n)), [&](long long k) { return k == n; },
-        [&] { return PyLong_FromLongLong(n); }, [&] { return n; }));
+    put(s_.ints.get(n, dict_detail::mixed(static_cast<std::uint64_t>(n)), [&] { return PyLong_FromLongLong(n); }));
+  }
+
+  static bool same_bytes(const char* a, std::string_view b) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
   }
 
   // Places o (a new reference) as the next value of the container open, or as the root.
