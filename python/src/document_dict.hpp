@@ -153,10 +153,18 @@ inline std::size_t text_hash(std::string_view s) {
     std::memcpy(&w, s.data() + i, 8);
     h = (h ^ w) * 0xff51afd7ed558ccdULL;
   }
-  if (i < s.size()) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
-    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+  // The last 1 to 7 bytes in two loads of a fixed size that may overlap.
+  const std::size_t r = s.size() - i;
+  const char* p = s.data() + i;
+  if (r >= 4) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + r - 4, 4);
+    h = (h ^ (a | std::uint64_t{b} << 32)) * 0xff51afd7ed558ccdULL;
+  } else if (r > 0) {
+    const auto byte = [&](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
+    h = (h ^ (byte(0) | byte(r / 2) << 8 | byte(r - 1) << 16)) * 0xff51afd7ed558ccdULL;
   }
   return mixed(h);
 }
