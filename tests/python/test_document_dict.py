@@ -93,5 +93,8 @@ def test_documents_made_and_dropped_leave_the_counts_as_they_were(threads, sampl
         after = tracemalloc.get_traced_memory()[0]
     finally:
         tracemalloc.stop()
-    assert [sys.getrefcount(o) for o in (None, True, False)] == counts
+    # A reference lost or kept per member would move a count by thousands;
+    # the interpreter's own work may move it by a few.
+    moved = [sys.getrefcount(o) - n for o, n in zip((None, True, False), counts)]
+    assert all(abs(m) < 64 for m in moved), moved
     assert after - before < 64 * 1024, after - before
