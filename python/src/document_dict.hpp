@@ -178,10 +178,24 @@ struct Text {
 
   bool holds(std::string_view s) const {
     if (object == nullptr || size != s.size()) return false;
-    for (std::size_t i = 0; i < size; ++i) {
-      if (bytes[i] != s[i]) return false;
+    // Eight bytes at a time, the last 1 to 7 in two loads that may overlap.
+    const char* b = s.data();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      if (word<8>(bytes + i) != word<8>(b + i)) return false;
+    }
+    const std::size_t r = size - i;
+    if (r >= 4) return word<4>(bytes + i) == word<4>(b + i) && word<4>(bytes + size - 4) == word<4>(b + size - 4);
+    for (; i < size; ++i) {
+      if (bytes[i] != b[i]) return false;
     }
     return true;
+  }
+  template <std::size_t N>
+  static std::conditional_t<N == 8, std::uint64_t, std::uint32_t> word(const char* p) {
+    std::conditional_t<N == 8, std::uint64_t, std::uint32_t> w;
+    std::memcpy(&w, p, N);
+    return w;
   }
   void take(std::string_view s, PyObject* o) {
     Py_XDECREF(object);
