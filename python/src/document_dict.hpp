@@ -219,8 +219,9 @@ struct Open {
 };
 
 // What the writers keep from one document to the next: the strs of the
-// member names and of the literals, the dicts of the names of each kind of
-// object, the slots of the tables and the room of the stacks. One for the
+// member names, the dicts of the names of each kind of object, the slots of
+// the tables and the room of the stacks (the values of a document are let go
+// of when its writer ends). One for the
 // process, made once and never freed (it holds Python objects, which are not
 // released after the interpreter ends); a writer uses it only with the GIL
 // held, which it never lets go of, so one writer at a time.

@@ -4,7 +4,8 @@
 // verification is report::examine_text, and every field a Python report shows
 // comes from report::json_document, the document vestra-report writes. The GIL
 // is released while anything is read, verified, written or integrated, so
-// threads verify at once. Nothing here is global: a catalogue is shared by the
+// threads verify at once. Nothing here is global but what the dict writer
+// keeps of the member names (document_dict.hpp): a catalogue is shared by the
 // documents verified against it only through the handle the caller holds.
 
 #include <pybind11/numpy.h>
