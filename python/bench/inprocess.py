@@ -18,9 +18,10 @@ and times, per solution:
   (vestra.verify_ship) on the calling thread and with threads=0;
 - paired, in turn (the ratio taken pair by pair): the whole verification of
   the large sample plus to_dict() with threads=0 against a vestra-verify
-  process, and with threads=1 against a vestra-verify process pinned to one
-  processor (taskset -c 0); to_dict() against the verification it follows;
-  the ship index of a new Solution with threads=1 and 0.
+  process on the processors this one may run on (run it under taskset -c
+  0-7, say), and with threads=1, on the processor --pin alone, against a
+  vestra-verify process pinned to it; to_dict() against the verification it
+  follows; the ship index of a new Solution with threads=1 and 0.
 
 Prints the medians as a Markdown table for docs/performance.md.
 """
@@ -77,11 +78,14 @@ def main() -> int:
     ap.add_argument("--build", default="build", help="the build folder (vestra-sample, vestra-verify)")
     ap.add_argument("--out", help="where to write the samples (default: a temporary folder)")
     ap.add_argument("--runs", type=int, default=15, help="runs of each process measurement")
+    ap.add_argument("--pin", type=int, default=0, help="the processor of the one-thread pairs")
     args = ap.parse_args()
 
     sample_exe = os.path.join(args.build, "vestra-sample")
     verify_exe = os.path.abspath(os.path.join(args.build, "vestra-verify"))
     out = args.out or tempfile.mkdtemp(prefix="vestra-bench-")
+    processors = sorted(os.sched_getaffinity(0))
+    processor_list = ",".join(map(str, processors))
     rows = []
     ship_rows = []
     whole_threads = 0.0
@@ -102,7 +106,8 @@ def main() -> int:
         with_dict = median_seconds(lambda: vestra.verify(solution, catalogue).to_dict(), in_runs)
 
         def process() -> None:
-            r = subprocess.run([verify_exe], cwd=folder, capture_output=True, text=True)
+            r = subprocess.run(["taskset", "-c", processor_list, verify_exe], cwd=folder, capture_output=True,
+                               text=True)
             assert r.stdout.startswith("Check successfully!"), r.stdout
 
         process_run = median_seconds(process, args.runs)
@@ -117,14 +122,18 @@ def main() -> int:
             whole_threads = median_seconds(lambda: vestra.verify(solution, catalogue, threads=0).valid, in_runs)
 
             def pinned_process() -> None:
-                r = subprocess.run(["taskset", "-c", "0", verify_exe], cwd=folder, capture_output=True, text=True)
+                r = subprocess.run(["taskset", "-c", str(args.pin), verify_exe], cwd=folder, capture_output=True,
+                                   text=True)
                 assert r.stdout.startswith("Check successfully!"), r.stdout
 
-            for threads, against, what in ((0, process, "a vestra-verify process"),
-                                           (1, pinned_process, "a vestra-verify process on one processor")):
+            for threads, against, what, on in (
+                    (0, process, f"a vestra-verify process on processors {processor_list}", processors),
+                    (1, pinned_process, f"a vestra-verify process on processor {args.pin}", [args.pin])):
+                os.sched_setaffinity(0, on)
                 pairs.append((f"verify + to_dict, threads={threads}", what,
                               *paired(lambda t=threads: vestra.verify(solution, catalogue, threads=t).to_dict(),
                                       against, args.runs)))
+                os.sched_setaffinity(0, processors)
             for threads in (0, 1):
                 held = [vestra.verify(solution, catalogue, threads=threads)]
 
@@ -151,7 +160,8 @@ def main() -> int:
                                                            batch)), 5)
         rates.append((threads, len(batch) / seconds))
 
-    print(f"vestra {vestra.__version__}, Python {sys.version.split()[0]}, {os.cpu_count()} processors; medians")
+    print(f"vestra {vestra.__version__}, Python {sys.version.split()[0]}, {os.cpu_count()} processors "
+          f"({processor_list} used); medians")
     print()
     print("| sample | lines | catalogue load | verify, first | verify, all | verify + to_dict | "
           "vestra-verify process | process / verify, first |")

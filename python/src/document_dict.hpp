@@ -5,100 +5,359 @@
 // finite is None, as the text's null), True, False, None. A string with a byte
 // past ASCII goes through nlohmann's escaper and back, so that the bytes that
 // are not UTF-8 become U+FFFD exactly as in the text. Needs the GIL.
+//
+// A large document is a few hundred thousand small objects, and making them
+// is most of its time, so each is made once where it can be:
+// - a container's values are gathered first and the container made when it
+//   closes, at its size: a list by PyList_New(n), a dict as a copy of a dict of
+//   the same names in the same order, made once (no table grown member by
+//   member), its values then put in place;
+// - an int, a float or a short str is immutable, so one object of each value
+//   is shared by every place that holds it (a check's code, unit, lines,
+//   limit, ...); every dict and list, which a caller may change, is new.
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "report/json_writer.hpp"
 
 namespace vestra::python {
 
+namespace dict_detail {
+
+inline void check(PyObject* o) {
+  if (o == nullptr) throw pybind11::error_already_set();
+}
+
+inline std::size_t mixed(std::uint64_t x) {
+  x ^= x >> 29;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 32;
+  return static_cast<std::size_t>(x);
+}
+
+// The objects of the values met last, found again by their key: a slot per
+// hash of the key, which the last value of that hash takes. Holds a reference
+// to each object until release().
+template <typename K, std::size_t N>
+class Recent {
+ public:
+  Recent() = default;
+  Recent(const Recent&) = delete;
+  Recent& operator=(const Recent&) = delete;
+  ~Recent() { release(); }
+
+  // The object of key k (a new reference), made by make() (a new reference,
+  // or null with Python's error set) unless the slot of k holds it.
+  template <typename Make>
+  PyObject* get(K k, std::size_t hash, Make&& make) {
+    Slot& s = slots_[hash & (N - 1)];
+    if (s.object == nullptr || !(s.key == k)) {
+      PyObject* o = make();
+      check(o);
+      Py_XDECREF(s.object);
+      s = {k, o};
+    }
+    Py_INCREF(s.object);
+    return s.object;
+  }
+
+  void release() {
+    for (Slot& s : slots_) {
+      Py_XDECREF(s.object);
+      s.object = nullptr;
+    }
+  }
+
+ private:
+  struct Slot {
+    K key{};
+    PyObject* object = nullptr;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(N);
+};
+
+// The table of a dict's keys as CPython 3.11 lays it out (Include/internal/pycore_dict.h).
+struct KeysTable {
+  Py_ssize_t refcnt;
+  std::uint8_t log2_size;
+  std::uint8_t log2_index_bytes;
+  std::uint8_t kind;
+  std::uint32_t version;
+  Py_ssize_t usable;
+  Py_ssize_t nentries;
+  char indices[1];
+};
+struct UnicodeEntry {
+  PyObject* key;
+  PyObject* value;
+};
+
+// Puts values (new references, taken) in place of the Nones of a new dict,
+// not yet seen by any other code, whose names are names in this order: true
+// when done; false when its table is not laid out so, with nothing changed.
+// Each entry is checked to be the name expected before anything is changed.
+inline bool fill(PyObject* dict, PyObject* const* names, PyObject* const* values, std::size_t n) {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+  auto* d = reinterpret_cast<PyDictObject*>(dict);
+  if (d->ma_values != nullptr || d->ma_used != static_cast<Py_ssize_t>(n)) return false;
+  auto* keys = reinterpret_cast<KeysTable*>(d->ma_keys);
+  if (keys->kind != 1 || keys->nentries != static_cast<Py_ssize_t>(n)) return false;  // 1: str names only
+  auto* entries = reinterpret_cast<UnicodeEntry*>(keys->indices + (std::size_t{1} << keys->log2_index_bytes));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries[i].key != names[i] || entries[i].value != Py_None) return false;
+  }
+  bool containers = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i].value = values[i];
+    containers = containers || PyDict_CheckExact(values[i]) || PyList_CheckExact(values[i]);
+  }
+  // The Nones replaced; a dict that holds a container is tracked, as PyDict_SetItem does.
+  Py_SET_REFCNT(Py_None, Py_REFCNT(Py_None) - static_cast<Py_ssize_t>(n));
+  if (containers && !PyObject_GC_IsTracked(dict)) PyObject_GC_Track(dict);
+  return true;
+#else
+  (void)dict, (void)names, (void)values, (void)n;
+  return false;
+#endif
+}
+
+// The longest str shared: a check's code, unit or quantity, not its message.
+inline constexpr std::size_t kSharedText = 64;
+inline constexpr std::size_t kSlots = 1024;
+
+// A hash of a short text (at most kSharedText bytes).
+inline std::size_t text_hash(std::string_view s) {
+  std::uint64_t h = s.size() * 0x9e3779b97f4a7c15ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+  }
+  // The last 1 to 7 bytes in two loads of a fixed size that may overlap.
+  const std::size_t r = s.size() - i;
+  const char* p = s.data() + i;
+  if (r >= 4) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + r - 4, 4);
+    h = (h ^ (a | std::uint64_t{b} << 32)) * 0xff51afd7ed558ccdULL;
+  } else if (r > 0) {
+    const auto byte = [&](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
+    h = (h ^ (byte(0) | byte(r / 2) << 8 | byte(r - 1) << 16)) * 0xff51afd7ed558ccdULL;
+  }
+  return mixed(h);
+}
+
+// A short str found again by its text: a slot per hash, which the last text
+// of that hash takes.
+struct Text {
+  std::size_t size = 0;
+  PyObject* object = nullptr;
+  char bytes[kSharedText];
+
+  bool holds(std::string_view s) const {
+    if (object == nullptr || size != s.size()) return false;
+    // Eight bytes at a time, the last 1 to 7 in two loads that may overlap.
+    const char* b = s.data();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      if (word<8>(bytes + i) != word<8>(b + i)) return false;
+    }
+    const std::size_t r = size - i;
+    if (r >= 4) return word<4>(bytes + i) == word<4>(b + i) && word<4>(bytes + size - 4) == word<4>(b + size - 4);
+    for (; i < size; ++i) {
+      if (bytes[i] != b[i]) return false;
+    }
+    return true;
+  }
+  template <std::size_t N>
+  static std::conditional_t<N == 8, std::uint64_t, std::uint32_t> word(const char* p) {
+    std::conditional_t<N == 8, std::uint64_t, std::uint32_t> w;
+    std::memcpy(&w, p, N);
+    return w;
+  }
+  void take(std::string_view s, PyObject* o) {
+    Py_XDECREF(object);
+    size = s.size();
+    object = o;
+    std::memcpy(bytes, s.data(), s.size());
+  }
+};
+
+// A dict of names, each with None, and the names.
+struct Shape {
+  std::size_t first = 0;  // its names in Scratch::shape_names
+  std::size_t size = 0;
+  PyObject* dict = nullptr;
+};
+inline constexpr std::size_t kMostShapes = 64;
+
+struct Open {
+  std::size_t first = 0;  // where its values start
+  PyObject* name = nullptr;
+};
+
+// What the writers keep from one document to the next: the strs of the
+// member names, the dicts of the names of each kind of object, the slots of
+// the tables and the room of the stacks (the values of a document are let go
+// of when its writer ends). One for the
+// process, made once and never freed (it holds Python objects, which are not
+// released after the interpreter ends); a writer uses it only with the GIL
+// held, which it never lets go of, so one writer at a time.
+struct Scratch {
+  std::vector<PyObject*> values;  // new references: the values of the containers open
+  std::vector<PyObject*> names;   // borrowed: the name of each, in an object
+  std::vector<Open> open;         // the containers open, the innermost last
+  std::vector<Text> keys = std::vector<Text>(kSlots);   // the member names, interned
+  std::vector<Text> texts = std::vector<Text>(kSlots);  // the short values
+  std::vector<PyObject*> retired;  // names whose slot another took, while a name of a value gathered
+  std::vector<Shape> shapes;
+  std::vector<PyObject*> shape_names;  // borrowed: each shape's dict holds its names
+  Recent<long long, 4096> ints;
+  Recent<std::uint64_t, 4096> floats;  // by their bits
+  bool busy = false;
+
+  static Scratch& kept() {
+    static Scratch* const s = new Scratch();
+    return *s;
+  }
+};
+
+}  // namespace dict_detail
+
 class DictWriter : public report::JsonComposites<DictWriter> {
  public:
   using report::JsonComposites<DictWriter>::value;
 
-  DictWriter() = default;
+  // On the process's scratch, or on one of its own in a writer made while another writes.
+  DictWriter()
+      : own_(dict_detail::Scratch::kept().busy ? std::make_unique<dict_detail::Scratch>() : nullptr),
+        s_(own_ ? *own_ : dict_detail::Scratch::kept()) {
+    s_.busy = true;
+  }
   DictWriter(const DictWriter&) = delete;
   DictWriter& operator=(const DictWriter&) = delete;
   ~DictWriter() {
-    for (const Key& k : keys_) Py_XDECREF(k.object);
-    Py_XDECREF(root_);
+    for (PyObject* o : s_.values) Py_DECREF(o);
+    s_.values.clear();
+    s_.names.clear();
+    s_.open.clear();
+    for (PyObject* o : s_.retired) Py_DECREF(o);
+    s_.retired.clear();
+    s_.ints.release();
+    s_.floats.release();
+    for (dict_detail::Text& t : s_.texts) {
+      Py_XDECREF(t.object);
+      t.object = nullptr;
+    }
+    s_.busy = false;
+    if (own_) {
+      for (const dict_detail::Text& k : s_.keys) Py_XDECREF(k.object);
+      for (const dict_detail::Shape& s : s_.shapes) Py_DECREF(s.dict);
+    }
   }
 
   // The whole value written, once every container is closed.
   pybind11::object take() {
-    PyObject* r = root_;
-    root_ = nullptr;
+    if (s_.values.size() != 1 || !s_.open.empty()) throw std::logic_error("the document is not closed");
+    PyObject* r = s_.values.back();
+    s_.values.clear();
+    s_.names.clear();
     return pybind11::reinterpret_steal<pybind11::object>(r);
   }
 
-  void begin_object() { open(PyDict_New()); }
-  void end_object() { open_.pop_back(); }
-  void begin_array() { open(PyList_New(0)); }
-  void end_array() { open_.pop_back(); }
+  void begin_object() { s_.open.push_back({s_.values.size(), key_}); }
+  void end_object() { close(true); }
+  void begin_array() { s_.open.push_back({s_.values.size(), key_}); }
+  void end_array() { close(false); }
 
-  void key(std::string_view name) { key_ = key_object(name); }
+  void key(std::string_view name) {
+    if (name.size() > dict_detail::kSharedText) {
+      PyObject* o = text(name);
+      PyUnicode_InternInPlace(&o);
+      s_.retired.push_back(o);
+      key_ = o;
+      return;
+    }
+    key(name, dict_detail::text_hash(name));
+  }
 
   void null() {
     Py_INCREF(Py_None);
     put(Py_None);
   }
-  void value(bool b) { put(PyBool_FromLong(b ? 1 : 0)); }
+  void value(bool b) {
+    PyObject* o = b ? Py_True : Py_False;
+    Py_INCREF(o);
+    put(o);
+  }
   template <std::integral T>
   requires(!std::same_as<T, bool> && !std::same_as<T, char>) void value(T n) {
-    if constexpr (std::is_signed_v<T>) {
-      put(PyLong_FromLongLong(static_cast<long long>(n)));
+    if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(long long)) {
+      integer(static_cast<long long>(n));
     } else {
-      put(PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(n)));
+      if (n > static_cast<unsigned long long>(LLONG_MAX)) return put(PyLong_FromUnsignedLongLong(n));
+      integer(static_cast<long long>(n));
     }
   }
   void value(double x) {
     if (!std::isfinite(x)) return null();
-    put(PyFloat_FromDouble(x));
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    put(s_.floats.get(bits, dict_detail::mixed(bits), [&] { return PyFloat_FromDouble(x); }));
   }
-  void value(std::string_view s) { put(text(s)); }
+  void value(std::string_view s) {
+    if (s.size() > dict_detail::kSharedText) return put(text(s));
+    short_text(s, dict_detail::text_hash(s));
+  }
+
+  // The same, for a name or a short value (at most kSharedText bytes) whose
+  // text_hash() is given.
+  void key(std::string_view name, std::size_t hash) {
+    dict_detail::Text& k = s_.keys[hash & (dict_detail::kSlots - 1)];
+    if (!k.holds(name)) {
+      PyObject* o = text(name);
+      PyUnicode_InternInPlace(&o);
+      if (k.object != nullptr) s_.retired.push_back(k.object);  // still the name of a value gathered
+      k.object = nullptr;
+      k.take(name, o);
+    }
+    key_ = k.object;
+  }
+  void short_text(std::string_view s, std::size_t hash) {
+    dict_detail::Text& t = s_.texts[hash & (dict_detail::kSlots - 1)];
+    if (!t.holds(s)) t.take(s, text(s));
+    Py_INCREF(t.object);
+    put(t.object);
+  }
 
  private:
-  struct Key {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    PyObject* object = nullptr;
-  };
-  static constexpr std::size_t kKeySlots = 1021;
-
-  static void check(PyObject* o) {
-    if (o == nullptr) throw pybind11::error_already_set();
-  }
-
-  // The member names are the document's literals: one str for each, made once
-  // and found again by the literal's address (a name at the address of an
-  // earlier one of another size takes its slot).
-  PyObject* key_object(std::string_view name) {
-    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
-    Key& k = keys_[(address ^ (address >> 7)) % kKeySlots];
-    if (k.data == name.data() && k.size == name.size()) return k.object;
-    PyObject* o = text(name);
-    PyUnicode_InternInPlace(&o);
-    Py_XDECREF(k.object);
-    k = {name.data(), name.size(), o};
-    return o;
-  }
-
   static PyObject* text(std::string_view s) {
     for (const char c : s) {
       if (static_cast<unsigned char>(c) >= 0x80) return replaced(s);
     }
     PyObject* o = PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-    check(o);
+    dict_detail::check(o);
     return o;
   }
 
@@ -108,32 +367,96 @@ class DictWriter : public report::JsonComposites<DictWriter> {
     const std::string escaped = Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
     const std::string back = Json::parse(escaped).get<std::string>();
     PyObject* o = PyUnicode_DecodeUTF8(back.data(), static_cast<Py_ssize_t>(back.size()), "strict");
-    check(o);
+    dict_detail::check(o);
     return o;
   }
 
-  void open(PyObject* container) {
-    put(container);
-    open_.push_back(container);  // held by its parent, or the root
+  void integer(long long n) {
+    put(s_.ints.get(n, dict_detail::mixed(static_cast<std::uint64_t>(n)), [&] { return PyLong_FromLongLong(n); }));
   }
 
-  // Places o (a new reference) into the container open, or as the root.
-  void put(PyObject* o) {
-    check(o);
-    if (open_.empty()) {
-      root_ = o;
-      return;
+  static bool same_bytes(const char* a, std::string_view b) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (a[i] != b[i]) return false;
     }
-    PyObject* into = open_.back();
-    const int failed = PyDict_Check(into) ? PyDict_SetItem(into, key_, o) : PyList_Append(into, o);
-    Py_DECREF(o);
-    if (failed != 0) throw pybind11::error_already_set();
+    return true;
   }
 
-  PyObject* root_ = nullptr;
-  PyObject* key_ = nullptr;
-  std::vector<PyObject*> open_;  // borrowed: each is held by its parent or the root
-  std::vector<Key> keys_ = std::vector<Key>(kKeySlots);
+  // Places o (a new reference) as the next value of the container open, or as the root.
+  void put(PyObject* o) {
+    dict_detail::check(o);
+    s_.values.push_back(o);
+    s_.names.push_back(key_);
+  }
+
+  // Makes the container open of the values gathered since it opened, and
+  // places it under the name it opened with.
+  void close(bool object) {
+    const dict_detail::Open o = s_.open.back();
+    s_.open.pop_back();
+    const std::size_t n = s_.values.size() - o.first;
+    PyObject* made = object ? dict_of(o.first, n) : list_of(o.first, n);
+    s_.values.resize(o.first);
+    s_.names.resize(o.first);
+    key_ = o.name;
+    put(made);
+  }
+
+  PyObject* list_of(std::size_t first, std::size_t n) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    if (list == nullptr) {
+      for (std::size_t i = 0; i < n; ++i) Py_DECREF(s_.values[first + i]);
+      s_.values.resize(first);
+      throw pybind11::error_already_set();
+    }
+    for (std::size_t i = 0; i < n; ++i) PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), s_.values[first + i]);
+    return list;
+  }
+
+  PyObject* dict_of(std::size_t first, std::size_t n) {
+    PyObject* const* names = s_.names.data() + first;
+    PyObject* const* values = s_.values.data() + first;
+    PyObject* shape = n != 0 ? shape_of(names, n) : nullptr;
+    PyObject* dict = shape != nullptr ? PyDict_Copy(shape) : PyDict_New();
+    if (dict != nullptr && dict_detail::fill(dict, names, values, n)) return dict;
+    int failed = dict == nullptr ? -1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (failed == 0) failed = PyDict_SetItem(dict, names[i], values[i]);
+      Py_DECREF(values[i]);
+    }
+    if (failed != 0) {
+      Py_XDECREF(dict);
+      s_.values.resize(first);
+      throw pybind11::error_already_set();
+    }
+    return dict;
+  }
+
+  // The dict of these names, each with None, made the first time they come;
+  // null, with no error set, past the most kept.
+  PyObject* shape_of(PyObject* const* names, std::size_t n) {
+    for (const dict_detail::Shape& s : s_.shapes) {
+      if (s.size == n && std::equal(names, names + n, s_.shape_names.begin() + static_cast<std::ptrdiff_t>(s.first))) {
+        return s.dict;
+      }
+    }
+    if (s_.shapes.size() == dict_detail::kMostShapes) return nullptr;
+    PyObject* dict = PyDict_New();
+    dict_detail::check(dict);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (PyDict_SetItem(dict, names[i], Py_None) != 0) {
+        Py_DECREF(dict);
+        throw pybind11::error_already_set();
+      }
+    }
+    s_.shapes.push_back({s_.shape_names.size(), n, dict});
+    s_.shape_names.insert(s_.shape_names.end(), names, names + n);
+    return dict;
+  }
+
+  std::unique_ptr<dict_detail::Scratch> own_;
+  dict_detail::Scratch& s_;
+  PyObject* key_ = nullptr;  // the name of the next member
 };
 
 }  // namespace vestra::python

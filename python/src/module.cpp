@@ -4,7 +4,8 @@
 // verification is report::examine_text, and every field a Python report shows
 // comes from report::json_document, the document vestra-report writes. The GIL
 // is released while anything is read, verified, written or integrated, so
-// threads verify at once. Nothing here is global: a catalogue is shared by the
+// threads verify at once. Nothing here is global but what the dict writer
+// keeps of the member names (document_dict.hpp): a catalogue is shared by the
 // documents verified against it only through the handle the caller holds.
 
 #include <pybind11/numpy.h>
@@ -24,6 +25,7 @@
 
 #include "bodies.hpp"
 #include "document_dict.hpp"
+#include "document_tape.hpp"
 #include "input/regular_file.hpp"
 #include "report/one_ship.hpp"
 #include "report/document.hpp"
@@ -108,6 +110,7 @@ struct DocumentHandle {
   report::Document document;
   std::string summary;  // the JSON document with an empty list of checks
   int ship = 0;         // the ship verified on its own; 0 for the whole file
+  int threads = 1;      // as verified: 1 on the calling thread alone
 };
 
 // The text of a solution as bytes the caller keeps alive.
@@ -144,6 +147,7 @@ std::unique_ptr<DocumentHandle> verify_text(const CatalogueHandle& catalogue, co
   const Mode m = mode_of(mode);
   const std::string_view view = bytes_view(text);
   auto handle = std::make_unique<DocumentHandle>();
+  handle->threads = threads;
   {
     py::gil_scoped_release unlocked;
     handle->document = report::examine_text(catalogue.get(), view, name, m, threads);
@@ -178,6 +182,7 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
   const ShipLines lines{first - 1, last, first_byte, end_byte};
   auto handle = std::make_unique<DocumentHandle>();
   handle->ship = ship;
+  handle->threads = threads;
   {
     py::gil_scoped_release unlocked;
     handle->document = report::examine_ship(catalogue.get(), view, lines, ship, name, m, threads);
@@ -203,7 +208,9 @@ std::string full_json(const DocumentHandle& h) {
   return report::json_document(h.document);
 }
 
-// What json.loads(full_json(h)) gives, made without the text.
+// What json.loads(full_json(h)) gives, made without the text; a document
+// verified with the worker threads has its members formatted on one of them
+// while this thread makes their objects.
 // The collector is held off while the dicts are made: they hold no cycle, and
 // a large document makes a hundred thousand of them, each a collection's
 // count closer, the collections then walking every young object made.
@@ -214,9 +221,8 @@ py::object document_dict(const DocumentHandle& h) {
       if (was != 0) PyGC_Enable();
     }
   } off;
-  DictWriter w;
-  report::write_json_document(w, h.document, nullptr);
-  return w.take();
+  const auto write = [&](auto& w) { report::write_json_document(w, h.document, nullptr); };
+  return dict_beside(h.threads == 1 ? nullptr : parallel::process_pool(), write);
 }
 
 std::vector<std::size_t> closest_calls(const DocumentHandle& h, std::size_t count) {
