@@ -11,7 +11,7 @@
 // - a container's values are gathered first and the container made when it
 //   closes, at its size: a list by PyList_New(n), a dict as a copy of a dict of
 //   the same names in the same order, made once (no table grown member by
-//   member), its values then put in place;
+//   member), its values then set name by name;
 // - an int, a float or a short str is immutable, so one object of each value
 //   is shared by every place that holds it (a check's code, unit, lines,
 //   limit, ...); every dict and list, which a caller may change, is new.
@@ -94,51 +94,6 @@ class Recent {
   };
   std::vector<Slot> slots_ = std::vector<Slot>(N);
 };
-
-// The table of a dict's keys as CPython 3.11 lays it out (Include/internal/pycore_dict.h).
-struct KeysTable {
-  Py_ssize_t refcnt;
-  std::uint8_t log2_size;
-  std::uint8_t log2_index_bytes;
-  std::uint8_t kind;
-  std::uint32_t version;
-  Py_ssize_t usable;
-  Py_ssize_t nentries;
-  char indices[1];
-};
-struct UnicodeEntry {
-  PyObject* key;
-  PyObject* value;
-};
-
-// Puts values (new references, taken) in place of the Nones of a new dict,
-// not yet seen by any other code, whose names are names in this order: true
-// when done; false when its table is not laid out so, with nothing changed.
-// Each entry is checked to be the name expected before anything is changed.
-inline bool fill(PyObject* dict, PyObject* const* names, PyObject* const* values, std::size_t n) {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-  auto* d = reinterpret_cast<PyDictObject*>(dict);
-  if (d->ma_values != nullptr || d->ma_used != static_cast<Py_ssize_t>(n)) return false;
-  auto* keys = reinterpret_cast<KeysTable*>(d->ma_keys);
-  if (keys->kind != 1 || keys->nentries != static_cast<Py_ssize_t>(n)) return false;  // 1: str names only
-  auto* entries = reinterpret_cast<UnicodeEntry*>(keys->indices + (std::size_t{1} << keys->log2_index_bytes));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (entries[i].key != names[i] || entries[i].value != Py_None) return false;
-  }
-  bool containers = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    entries[i].value = values[i];
-    containers = containers || PyDict_CheckExact(values[i]) || PyList_CheckExact(values[i]);
-  }
-  // The Nones replaced; a dict that holds a container is tracked, as PyDict_SetItem does.
-  Py_SET_REFCNT(Py_None, Py_REFCNT(Py_None) - static_cast<Py_ssize_t>(n));
-  if (containers && !PyObject_GC_IsTracked(dict)) PyObject_GC_Track(dict);
-  return true;
-#else
-  (void)dict, (void)names, (void)values, (void)n;
-  return false;
-#endif
-}
 
 // The longest str shared: a check's code, unit or quantity, not its message.
 inline constexpr std::size_t kSharedText = 64;
@@ -417,8 +372,9 @@ class DictWriter : public report::JsonComposites<DictWriter> {
     PyObject* const* names = s_.names.data() + first;
     PyObject* const* values = s_.values.data() + first;
     PyObject* shape = n != 0 ? shape_of(names, n) : nullptr;
+    // A copy of a dict of the same names takes their table whole: setting
+    // each value then finds its name in place, with no table grown.
     PyObject* dict = shape != nullptr ? PyDict_Copy(shape) : PyDict_New();
-    if (dict != nullptr && dict_detail::fill(dict, names, values, n)) return dict;
     int failed = dict == nullptr ? -1 : 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (failed == 0) failed = PyDict_SetItem(dict, names[i], values[i]);
