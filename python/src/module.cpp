@@ -25,7 +25,6 @@
 
 #include "bodies.hpp"
 #include "document_dict.hpp"
-#include "document_tape.hpp"
 #include "input/regular_file.hpp"
 #include "report/one_ship.hpp"
 #include "report/document.hpp"
@@ -110,7 +109,6 @@ struct DocumentHandle {
   report::Document document;
   std::string summary;  // the JSON document with an empty list of checks
   int ship = 0;         // the ship verified on its own; 0 for the whole file
-  int threads = 1;      // as verified: 1 on the calling thread alone
 };
 
 // The text of a solution as bytes the caller keeps alive.
@@ -147,7 +145,6 @@ std::unique_ptr<DocumentHandle> verify_text(const CatalogueHandle& catalogue, co
   const Mode m = mode_of(mode);
   const std::string_view view = bytes_view(text);
   auto handle = std::make_unique<DocumentHandle>();
-  handle->threads = threads;
   {
     py::gil_scoped_release unlocked;
     handle->document = report::examine_text(catalogue.get(), view, name, m, threads);
@@ -182,7 +179,6 @@ std::unique_ptr<DocumentHandle> verify_ship(const CatalogueHandle& catalogue, co
   const ShipLines lines{first - 1, last, first_byte, end_byte};
   auto handle = std::make_unique<DocumentHandle>();
   handle->ship = ship;
-  handle->threads = threads;
   {
     py::gil_scoped_release unlocked;
     handle->document = report::examine_ship(catalogue.get(), view, lines, ship, name, m, threads);
@@ -208,9 +204,7 @@ std::string full_json(const DocumentHandle& h) {
   return report::json_document(h.document);
 }
 
-// What json.loads(full_json(h)) gives, made without the text; a document
-// verified with the worker threads has its members formatted on one of them
-// while this thread makes their objects.
+// What json.loads(full_json(h)) gives, made without the text.
 // The collector is held off while the dicts are made: they hold no cycle, and
 // a large document makes a hundred thousand of them, each a collection's
 // count closer, the collections then walking every young object made.
@@ -221,8 +215,9 @@ py::object document_dict(const DocumentHandle& h) {
       if (was != 0) PyGC_Enable();
     }
   } off;
-  const auto write = [&](auto& w) { report::write_json_document(w, h.document, nullptr); };
-  return dict_beside(h.threads == 1 ? nullptr : parallel::process_pool(), write);
+  DictWriter w;
+  report::write_json_document(w, h.document, nullptr);
+  return w.take();
 }
 
 std::vector<std::size_t> closest_calls(const DocumentHandle& h, std::size_t count) {

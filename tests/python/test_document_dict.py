@@ -33,9 +33,9 @@ def fleet_texts(samples):
 
 
 @pytest.mark.parametrize("mode", ["first", "all"])
-def test_the_dict_made_beside_a_worker_thread_or_not_is_the_json_text_read(mode, fleet_texts, catalogues):
-    # A name longer than a block of the recording, with quotes, a control byte
-    # and a letter past ASCII, takes a block of its own.
+def test_the_dict_is_the_json_text_read(mode, fleet_texts, catalogues):
+    # A long name with quotes, a control byte and a letter past ASCII is
+    # neither shared nor cut.
     names = ["edit.txt", "R\u00e9s\"\x01\\" * 20000]
     with_findings = 0
     for n, text in enumerate(fleet_texts):
