@@ -19,26 +19,32 @@ enum class LineKind { kOther, kEvent, kThrust };
 
 // The kind of every line of a solution text, line 1 first: by its number of
 // fields once the whitespace at its ends is cut, as the reader counts them
-// (kOther for any other number).
+// (kOther for any other number, and for a line holding a NUL byte). The line
+// is split at tabs, and each piece at spaces; a piece that begins with a space
+// (after a tab, then) has the field "ROOT" first.
 inline std::vector<LineKind> line_kinds(std::string_view text) {
   std::vector<LineKind> kinds;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = text.substr(start, end - start);
-    // Whitespace at the ends is cut; inside, only blanks and tabs part fields.
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!line.empty() && space(line.front())) line.remove_prefix(1);
     while (!line.empty() && space(line.back())) line.remove_suffix(1);
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     int fields = 0;
     bool in_field = false;
-    for (const char c : line) {
-      const bool b = blank(c);
-      if (!b && !in_field) ++fields;
-      in_field = !b;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == ' ' && i > 0 && line[i - 1] == '\t') ++fields;  // "ROOT"
+      const bool blank = c == ' ' || c == '\t';
+      if (!blank && !in_field) ++fields;
+      in_field = !blank;
     }
-    kinds.push_back(fields == 6 ? LineKind::kThrust : fields == 10 ? LineKind::kEvent : LineKind::kOther);
+    const bool nul = line.find('\0') != std::string_view::npos;
+    kinds.push_back(nul            ? LineKind::kOther
+                    : fields == 6  ? LineKind::kThrust
+                    : fields == 10 ? LineKind::kEvent
+                                   : LineKind::kOther);
     if (end == text.size()) return kinds;
     start = end + 1;
   }
