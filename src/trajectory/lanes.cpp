@@ -7,6 +7,10 @@
 #include <optional>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "numeric/helpers.hpp"
 #include "numeric/rkf78.hpp"
 #include "parallel/worker_pool.hpp"
@@ -52,6 +56,20 @@ constexpr double kParkedProfile[16] = {0.0, 1.0, 2.0, 3.0, 0.0, 0.0, 0.0, 0.0,
 // stage 3's and stage 11's the step's start, the others.
 constexpr int kAllStages[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 constexpr int kDistinctStages[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 12};
+
+// The interval of n points a place on the profile (in first intervals from its
+// start) guesses: its whole part, held to 0 .. n-2.
+inline int guessed_interval(double place, int n) {
+#if defined(__SSE2__)
+  // A place that is not a number or beyond the int range converts to INT_MIN,
+  // so to 0: a guess like any other.
+  int k = _mm_cvttsd_si32(_mm_set_sd(place));
+  k = k < 0 ? 0 : k;
+  return k > n - 2 ? n - 2 : k;
+#else
+  return place >= 0.0 ? (place < static_cast<double>(n - 2) ? static_cast<int>(place) : n - 2) : 0;
+#endif
+}
 
 // What the lane waits for after the evaluation of f(t, y).
 enum class AfterRow0 { kInitialStep, kAcceptedStep };
@@ -293,19 +311,29 @@ class SideBySide {
     const std::span<const int> stages = repeats ? std::span<const int>(kDistinctStages)
                                                 : std::span<const int>(kAllStages);
     const bool ascending = n > 4 && p[4 * n + 2] == 1.0;
-    const double e0 = n > 4 ? e[0] : 0.0;
-    const double last = static_cast<double>(n - 2);
+    if (!ascending) {
+      for (const int s : stages) {
+        block_.epoch[s][l] = epochs[s];
+        int interval = 0;
+        block_.window_start[s][l] = n > 4 ? burn_window::window_start_from(epochs[s], p, n, interval) : 0;
+      }
+      return;
+    }
+    // The search finds the scan's window from any start; the place the first
+    // interval's length gives is mostly right at once, and then its window
+    // needs no search (burn_window::interval_holds).
+    const double e0 = e[0];
+    const double ppt = lane.points_per_tu;
     for (const int s : stages) {
       const double epoch = epochs[s];
       block_.epoch[s][l] = epoch;
-      int start = 0;
-      if (n > 4) {
-        // The search finds the scan's window from any start; the place the
-        // first interval's length gives is mostly right at once.
-        const double place = (epoch - e0) * lane.points_per_tu;
-        int interval = place >= 0.0 ? (place < last ? static_cast<int>(place) : n - 2) : 0;
-        start = ascending ? burn_window::window_start_on_ascending(epoch, p, n, interval)
-                          : burn_window::window_start_from(epoch, p, n, interval);
+      const int k = guessed_interval((epoch - e0) * ppt, n);
+      int start;
+      if (burn_window::interval_holds(e, k, epoch)) {
+        start = burn_window::window_start(k, n);
+      } else {
+        int interval = k;
+        start = burn_window::window_start_from(epoch, p, n, interval);
       }
       block_.window_start[s][l] = start;
     }
