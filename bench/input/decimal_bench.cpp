@@ -87,15 +87,13 @@ void convert_all(benchmark::State& state, Convert convert) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["numbers"] = static_cast<double>(count);
-  state.counters["ns/number"] = benchmark::Counter(static_cast<double>(count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["ns/number"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_DecimalScan(benchmark::State& state) {
-  convert_all(state, [](const char* p, const char* e, double& v) {
-    return vestra::input::scan_decimal_outlined(p, e, v);
-  });
+  convert_all(state,
+              [](const char* p, const char* e, double& v) { return vestra::input::scan_decimal_outlined(p, e, v); });
 }
 BENCHMARK(BM_DecimalScan)->Unit(benchmark::kMillisecond);
 

@@ -429,9 +429,9 @@ void lane_step(benchmark::State& state, const vestra::trajectory::lanes::LaneKer
   const double step_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                          static_cast<double>(state.iterations());
   state.counters["lanes"] = vestra::trajectory::lanes::kLanes;
-  state.counters["ns/lane_step"] =
-      benchmark::Counter(static_cast<double>(vestra::trajectory::lanes::kLanes),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns/lane_step"] = benchmark::Counter(static_cast<double>(vestra::trajectory::lanes::kLanes),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
   if (bound_ns > 0.0) {
     state.counters["bound_ns"] = bound_ns;
     state.counters["x_bound"] = step_ns / bound_ns;

@@ -181,9 +181,9 @@ struct Open {
 // released after the interpreter ends); a writer uses it only with the GIL
 // held, which it never lets go of, so one writer at a time.
 struct Scratch {
-  std::vector<PyObject*> values;  // new references: the values of the containers open
-  std::vector<PyObject*> names;   // borrowed: the name of each, in an object
-  std::vector<Open> open;         // the containers open, the innermost last
+  std::vector<PyObject*> values;                        // new references: the values of the containers open
+  std::vector<PyObject*> names;                         // borrowed: the name of each, in an object
+  std::vector<Open> open;                               // the containers open, the innermost last
   std::vector<Text> keys = std::vector<Text>(kSlots);   // the member names, interned
   std::vector<Text> texts = std::vector<Text>(kSlots);  // the short values
   std::vector<PyObject*> retired;  // names whose slot another took, while a name of a value gathered

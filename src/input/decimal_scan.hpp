@@ -67,7 +67,8 @@ inline std::uint64_t not_digits(std::uint64_t v) {
 inline std::uint64_t digit_values(std::uint64_t d) {
   d = d * 10 + (d >> 8);
   return (((d & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
-          (((d >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+          (((d >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+         32;
 }
 
 inline constexpr std::uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};

@@ -41,8 +41,8 @@ bool set(std::uint64_t mask) { return mask != 0; }
 // `lanes` lanes, `burning` of which form the thrust; per vector of four.
 KernelWork work(double lanes, double burning, double derivatives, double windows, double errors) {
   KernelWork w;
-  w.divisions = (derivatives * (lanes * kGravityDivisions + burning * kThrustDivisions) +
-                 windows * kWindowDivisions + errors * kErrorDivisions * lanes) /
+  w.divisions = (derivatives * (lanes * kGravityDivisions + burning * kThrustDivisions) + windows * kWindowDivisions +
+                 errors * kErrorDivisions * lanes) /
                 4.0;
   w.square_roots = (derivatives * lanes + windows) / 4.0;
   return w;

@@ -368,9 +368,7 @@ TEST(SideBySide, ALanesBitsDoNotDependOnItsNeighbours) {
     std::uint64_t burn;
     std::uint64_t interpolate;
   };
-  const Kind kinds[] = {{"burning, interpolated", kSet, kSet},
-                        {"burning, thrust given", kSet, 0},
-                        {"coasting", 0, 0}};
+  const Kind kinds[] = {{"burning, interpolated", kSet, kSet}, {"burning, thrust given", kSet, 0}, {"coasting", 0, 0}};
   std::mt19937_64 rng(20270102);
   for (const NamedKernel& k : kernels()) {
     SCOPED_TRACE(k.name);

@@ -364,9 +364,9 @@ TEST(MagnitudeLimits, TheLargestIsTheFirstLineOfTheLargestNorm) {
   const Thrust c{0.0, 0.0, std::nextafter(V_norm(a), 1.0)};
   ASSERT_EQ(V_norm(a), V_norm(b));
   vestra::Finding largest;
-  EXPECT_TRUE(every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, b}, {E + 2, c}, {E + 3, a}, {E + 3, kZero}}),
-                            &largest)
-                  .empty());
+  EXPECT_TRUE(
+      every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, b}, {E + 2, c}, {E + 3, a}, {E + 3, kZero}}), &largest)
+          .empty());
   EXPECT_EQ(largest.line, 14);
   EXPECT_EQ(largest.measured, V_norm(c));
   EXPECT_TRUE(every_failure(make_arc(10, {{E, kZero}, {E, a}, {E + 1, b}, {E + 1, kZero}}), &largest).empty());
