@@ -14,6 +14,7 @@ port of 127.0.0.1, stopped at exit) and a database of its own for each service.
 from __future__ import annotations
 
 import atexit
+import contextlib
 import dataclasses
 import hashlib
 import http.client
@@ -289,6 +290,47 @@ class Service:
 
     def admin_client(self) -> Client:
         return Client(self.port, self.admin)
+
+    @contextlib.contextmanager
+    def held_workers(self):
+        """The service's worker processes stopped (SIGSTOP) while the block runs, so that what
+        arrives meanwhile waits in the queue; continued (SIGCONT) at its end.
+
+        A worker stopped inside a write of an SQLite store would hold its lock, and every
+        upload would wait for it: the workers are let go on and stopped again until the
+        store takes a write."""
+        workers: List[int] = []
+        deadline = time.monotonic() + 30
+        while not workers and time.monotonic() < deadline:
+            workers = [p for p in processes_of(self.marker) if p != self.process.pid]
+            if not workers:
+                time.sleep(0.05)
+        assert workers, "the service started no worker"
+        try:
+            while True:
+                for p in workers:
+                    os.kill(p, signal.SIGSTOP)
+                if self.backend == "postgresql" or self._store_takes_a_write():
+                    break
+                assert time.monotonic() < deadline, "a worker holds the store's write lock"
+                for p in workers:
+                    os.kill(p, signal.SIGCONT)
+                time.sleep(0.02)
+            yield workers
+        finally:
+            for p in workers:
+                os.kill(p, signal.SIGCONT)
+
+    def _store_takes_a_write(self) -> bool:
+        db = sqlite3.connect(self.data / "vestra-serve.sqlite", timeout=0.2, isolation_level=None)
+        try:
+            db.execute("BEGIN IMMEDIATE")
+            db.execute("ROLLBACK")
+            return True
+        except sqlite3.OperationalError:
+            return False
+        finally:
+            db.close()
 
     def database(self):
         """The store's database, to read (sqlite3's connection, or psql's rows)."""

@@ -5,15 +5,12 @@ meanwhile, before the hostile team's later files: teams take turns."""
 
 from __future__ import annotations
 
-import os
 import pathlib
 import random
-import signal
 
 import pytest
 
 from serve_support import Client, Service, make_sample
-from serve_support import processes_of
 
 RNG = random.Random(7)
 HOSTILE = {
@@ -35,17 +32,13 @@ def test_every_hostile_file_gets_a_verdict_and_others_are_served(sample, tmp_pat
         s.start("--workers", "1", "--quota", "none")
         hostile = s.client("hostile")
         # The worker held still while everything arrives, so that the order of the queue alone decides.
-        workers = [p for p in processes_of(s.marker) if p != s.process.pid]
-        for p in workers:
-            os.kill(p, signal.SIGSTOP)
         ids = {}
-        for name, data in HOSTILE.items():
-            r = hostile.upload(data, content_type="application/octet-stream")
-            assert r.status == 202, (name, r.body)
-            ids[name] = r.json()["id"]
-        fair = s.client("fair").upload((sample / "Result.txt").read_bytes()).json()["id"]
-        for p in workers:
-            os.kill(p, signal.SIGCONT)
+        with s.held_workers():
+            for name, data in HOSTILE.items():
+                r = hostile.upload(data, content_type="application/octet-stream")
+                assert r.status == 202, (name, r.body)
+                ids[name] = r.json()["id"]
+            fair = s.client("fair").upload((sample / "Result.txt").read_bytes()).json()["id"]
         assert s.client("fair").wait_done(fair)["valid"] is True
         for name, sid in ids.items():
             done = hostile.wait_done(sid, timeout=120)

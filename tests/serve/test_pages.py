@@ -7,9 +7,7 @@ from __future__ import annotations
 
 import os
 import pathlib
-import signal
 import tempfile
-import time
 
 import pytest
 from selenium import webdriver
@@ -19,7 +17,6 @@ from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.support.ui import WebDriverWait
 
 from serve_support import Service, make_sample
-from serve_support import processes_of
 
 HOSTILE_TEAM = "<b>bold</b> & <script>window.pwned='team'</script>"
 HOSTILE_TEXT = (b"<script>window.pwned='file'</script>\n<img src=x onerror=\"window.pwned='img'\">\n"
@@ -89,24 +86,12 @@ def test_a_team_uploads_through_the_form_and_sees_its_verdict_and_rank(sample, t
 
         # The worker held still (once it is there: it starts beside the
         # server), the upload waits in the queue.
-        workers = []
-        deadline = time.monotonic() + 30
-        while not workers and time.monotonic() < deadline:
-            workers = [p for p in processes_of(s.marker) if p != s.process.pid]
-            if not workers:
-                time.sleep(0.05)
-        assert workers, "the service started no worker"
-        for p in workers:
-            os.kill(p, signal.SIGSTOP)
-        try:
+        with s.held_workers():
             browser.find_element(By.ID, "file").send_keys(str(sample / "Result.txt"))
             browser.find_element(By.ID, "upload").click()
             wait_for(browser, lambda d: d.current_url == base + "/team" and d.find_elements(By.CSS_SELECTOR, "td.status"))
             sid = newest_submission(browser)
             assert status_of(browser, sid) == "queued"
-        finally:
-            for p in workers:
-                os.kill(p, signal.SIGCONT)
         # The page refreshes itself until the verdict is in.
         wait_for(browser, lambda d: status_of(d, sid) == "done")
         assert browser.find_element(By.CSS_SELECTOR, f"#submission-{sid} td.valid").text == "valid"
