@@ -103,24 +103,20 @@ inline int window_start_from(double t, const double* p, int n, int& interval) {
   return window_start(k, n);
 }
 
-// On the epochs e of a marked array of n > 4 points marked ascending
-// (p[4n + 2] == 1.0): true when interval k (0 <= k <= n-2) is the one the
-// search finds for t, shown without it. When e[k] < t <= e[k + 1], k is the
-// first interval whose right end reaches t, and its product and the one
-// before it (when there is one) decide as straddle_search decides them. Its
-// own product needs no multiplication there: e[k] - t of two different
+// window_start_from on a marked array of n > 4 points marked ascending
+// (p[4n + 2] == 1.0), with `guess` an interval that may straddle t. When
+// e[guess] < t <= e[guess + 1], guess is the first interval whose right end
+// reaches t, and its product and the one before it (when there is one) decide
+// as straddle_search decides them; otherwise the search from guess decides.
+// Its own product needs no multiplication there: e[k] - t of two different
 // finite doubles rounds to a negative number and e[k+1] - t to zero or more,
 // so the product, rounded, overflowing or zero, is never above zero.
-// window_start_from on such an array, with `guess` an interval that may
-// straddle t: window_start(guess, n) where interval_holds(e, guess, t),
-// otherwise the search from guess decides.
-inline bool interval_holds(const double* e, int k, double t) {
-  return e[k] < t && t <= e[k + 1] && (k == 0 || (e[k - 1] - t) * (e[k] - t) > 0.0);
-}
-
 inline int window_start_on_ascending(double t, const double* p, int n, int guess) {
   const double* e = p + 2;
-  if (interval_holds(e, guess, t)) return window_start(guess, n);
+  const int k = guess;
+  if (e[k] < t && t <= e[k + 1] && (k == 0 || (e[k - 1] - t) * (e[k] - t) > 0.0)) {
+    return window_start(k, n);
+  }
   int interval = guess;
   return window_start_from(t, p, n, interval);
 }

@@ -321,21 +321,14 @@ class SideBySide {
     }
     // The search finds the scan's window from any start; the place the first
     // interval's length gives is mostly right at once, and then its window
-    // needs no search (burn_window::interval_holds).
+    // needs no search.
     const double e0 = e[0];
     const double ppt = lane.points_per_tu;
     for (const int s : stages) {
       const double epoch = epochs[s];
       block_.epoch[s][l] = epoch;
-      const int k = guessed_interval((epoch - e0) * ppt, n);
-      int start;
-      if (burn_window::interval_holds(e, k, epoch)) {
-        start = burn_window::window_start(k, n);
-      } else {
-        int interval = k;
-        start = burn_window::window_start_from(epoch, p, n, interval);
-      }
-      block_.window_start[s][l] = start;
+      block_.window_start[s][l] =
+          burn_window::window_start_on_ascending(epoch, p, n, guessed_interval((epoch - e0) * ppt, n));
     }
   }
 
