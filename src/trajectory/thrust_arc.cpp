@@ -70,16 +70,12 @@ class Magnitudes {
     }
   }
 
-  // True when the line fails the limit.
-  bool test(double s, int line_number) {
+  // The Error401 of the line, when it fails the limit.
+  std::optional<Finding> test(double s, int line_number) {
     // A sum no larger than the largest one's has no larger root: only a
     // larger sum (or one that is not a number) may change the largest.
     if (largest_ && !(s <= largest_square_)) note_largest(s, line_number);
-    return !(s <= kThrustLimitSquared);
-  }
-
-  // The Error401 of a line that failed the limit.
-  static Finding failure(double s, int line_number) {
+    if (s <= kThrustLimitSquared) return std::nullopt;
     const double m = std::sqrt(s);
     Finding f = vestra::Recorder::bounded(Id::Error401, line_number, m, kThrustLimit, vestra::Unit::kNewton,
                                           vestra::Bound::kAtMost, false);
@@ -157,9 +153,9 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
       out->lines_unsplit_last = static_cast<long long>(last) + 1;
     }
     for (std::size_t k = test_from; k + 1 < count; ++k) {
-      const double sq = squared_norm(lines.thrust(k));
-      const int line = first + static_cast<int>(k) + 1;
-      if (magnitudes.test(sq, line)) fail(Magnitudes::failure(sq, line));
+      if (auto failure = magnitudes.test(squared_norm(lines.thrust(k)), first + static_cast<int>(k) + 1)) {
+        fail(*failure);
+      }
     }
   };
 
@@ -168,9 +164,9 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
   int f = first;
   // Of the current line and the next one: their thrust's sums of squares.
   double sq = squared_norm(lines.thrust(0));
-  // Whether the current line failed Error401.
-  bool over_limit = magnitudes.test(sq, first + 1);
-  if (over_limit && !fail(Magnitudes::failure(sq, first + 1))) return;
+  // Error401 of the current line, when it failed.
+  std::optional<Finding> over_limit = magnitudes.test(sq, first + 1);
+  if (over_limit && !fail(*over_limit)) return;
 
   bool in_burn = false;
   bool closing = false;
@@ -190,7 +186,7 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
         // An opening line above the limit has had its Error401: the same
         // thrust is not reported again as ErrorA04.
         if (over_limit) {
-          lose_split(Magnitudes::failure(sq, f + 1), at, at + 1);
+          lose_split(*over_limit, at, at + 1);
           return;
         }
         const Finding failure = at_line(Id::ErrorA04, f + 1);
@@ -250,13 +246,13 @@ void walk(const BurningArc& arc, bool every_violation, int& num_burns, std::vect
         // The lines end inside a burn: the last one is a line of the burn,
         // and its thrust can be judged all the same.
         if (fail(at_line(Id::ErrorA05, last + 1))) {
-          if (magnitudes.test(sq, last + 1)) fail(Magnitudes::failure(sq, last + 1));
+          if (auto failure = magnitudes.test(sq, last + 1)) fail(*failure);
         }
       }
       return;
     }
     over_limit = magnitudes.test(sq, f + 1);
-    if (over_limit && !fail(Magnitudes::failure(sq, f + 1))) return;
+    if (over_limit && !fail(*over_limit)) return;
   }
 }
 
