@@ -132,25 +132,7 @@ struct Text {
   char bytes[kSharedText];
 
   bool holds(std::string_view s) const {
-    if (object == nullptr || size != s.size()) return false;
-    // Eight bytes at a time, the last 1 to 7 in two loads that may overlap.
-    const char* b = s.data();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      if (word<8>(bytes + i) != word<8>(b + i)) return false;
-    }
-    const std::size_t r = size - i;
-    if (r >= 4) return word<4>(bytes + i) == word<4>(b + i) && word<4>(bytes + size - 4) == word<4>(b + size - 4);
-    for (; i < size; ++i) {
-      if (bytes[i] != b[i]) return false;
-    }
-    return true;
-  }
-  template <std::size_t N>
-  static std::conditional_t<N == 8, std::uint64_t, std::uint32_t> word(const char* p) {
-    std::conditional_t<N == 8, std::uint64_t, std::uint32_t> w;
-    std::memcpy(&w, p, N);
-    return w;
+    return object != nullptr && size == s.size() && std::memcmp(bytes, s.data(), size) == 0;
   }
   void take(std::string_view s, PyObject* o) {
     Py_XDECREF(object);
@@ -255,7 +237,15 @@ class DictWriter : public report::JsonComposites<DictWriter> {
       key_ = o;
       return;
     }
-    key(name, dict_detail::text_hash(name));
+    dict_detail::Text& k = s_.keys[dict_detail::text_hash(name) & (dict_detail::kSlots - 1)];
+    if (!k.holds(name)) {
+      PyObject* o = text(name);
+      PyUnicode_InternInPlace(&o);
+      if (k.object != nullptr) s_.retired.push_back(k.object);  // still the name of a value gathered
+      k.object = nullptr;
+      k.take(name, o);
+    }
+    key_ = k.object;
   }
 
   void null() {
@@ -283,24 +273,7 @@ class DictWriter : public report::JsonComposites<DictWriter> {
   }
   void value(std::string_view s) {
     if (s.size() > dict_detail::kSharedText) return put(text(s));
-    short_text(s, dict_detail::text_hash(s));
-  }
-
-  // The same, for a name or a short value (at most kSharedText bytes) whose
-  // text_hash() is given.
-  void key(std::string_view name, std::size_t hash) {
-    dict_detail::Text& k = s_.keys[hash & (dict_detail::kSlots - 1)];
-    if (!k.holds(name)) {
-      PyObject* o = text(name);
-      PyUnicode_InternInPlace(&o);
-      if (k.object != nullptr) s_.retired.push_back(k.object);  // still the name of a value gathered
-      k.object = nullptr;
-      k.take(name, o);
-    }
-    key_ = k.object;
-  }
-  void short_text(std::string_view s, std::size_t hash) {
-    dict_detail::Text& t = s_.texts[hash & (dict_detail::kSlots - 1)];
+    dict_detail::Text& t = s_.texts[dict_detail::text_hash(s) & (dict_detail::kSlots - 1)];
     if (!t.holds(s)) t.take(s, text(s));
     Py_INCREF(t.object);
     put(t.object);
@@ -328,13 +301,6 @@ class DictWriter : public report::JsonComposites<DictWriter> {
 
   void integer(long long n) {
     put(s_.ints.get(n, dict_detail::mixed(static_cast<std::uint64_t>(n)), [&] { return PyLong_FromLongLong(n); }));
-  }
-
-  static bool same_bytes(const char* a, std::string_view b) {
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
   }
 
   // Places o (a new reference) as the next value of the container open, or as the root.
