@@ -31,6 +31,7 @@
 
 #include "../common/large_sample.hpp"
 #include "arithmetic_rates.hpp"
+#include "kernel_cost.hpp"
 #include "astro/asteroid_table.hpp"
 #include "checks/fleet.hpp"
 #include "checks/mining.hpp"
@@ -265,15 +266,15 @@ BENCHMARK(BM_ReintegrationLiteral)->Unit(benchmark::kMillisecond);
 
 // The kernel given, with the divisions and square roots of its calls counted.
 const vestra::trajectory::lanes::LaneKernel* g_counted = nullptr;
-vestra::trajectory::lanes::KernelCost g_cost;
+vestra::bench::KernelCost g_cost;
 void counted_evaluate(vestra::trajectory::lanes::LaneBlock& block) {
-  const vestra::trajectory::lanes::KernelCost c = vestra::trajectory::lanes::evaluate_cost(block);
+  const vestra::bench::KernelCost c = vestra::bench::evaluate_cost(block);
   g_cost.issued += c.issued;
   g_cost.needed += c.needed;
   g_counted->evaluate(block);
 }
 void counted_step(vestra::trajectory::lanes::LaneBlock& block, double ae) {
-  const vestra::trajectory::lanes::KernelCost c = vestra::trajectory::lanes::step_cost(block);
+  const vestra::bench::KernelCost c = vestra::bench::step_cost(block);
   g_cost.issued += c.issued;
   g_cost.needed += c.needed;
   g_counted->step(block, ae);
@@ -287,7 +288,7 @@ constexpr vestra::trajectory::lanes::LaneKernel kCountedKernel{&counted_evaluate
 // divisions and square roots the kernel issues ("divisions", "square_roots"),
 // at the rates measured just before the timed runs; "bound_ms" is that time,
 // "x_bound" the run's time over it; "needed_bound_ms" and "x_needed" the same
-// for the work the lanes holding an arc need (see lanes::KernelCost).
+// for the work the lanes holding an arc need (see kernel_cost.hpp).
 void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::LaneKernel* kernel, int threads = 1) {
   if (!vestra::bench::large_sample_or_skip(state)) return;
   if (kernel == nullptr) {
@@ -308,7 +309,7 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
       jobs.push_back(std::move(job));
     }
   }
-  vestra::trajectory::lanes::KernelCost cost;
+  vestra::bench::KernelCost cost;
   double division_ns = 0.0;
   double square_root_ns = 0.0;
   const bool bound = threads == 1 && kernel == vestra::trajectory::lanes::avx_kernel();
@@ -336,7 +337,7 @@ void side_by_side(benchmark::State& state, const vestra::trajectory::lanes::Lane
   state.counters["evaluations/s"] =
       benchmark::Counter(static_cast<double>(read.evaluations), benchmark::Counter::kIsIterationInvariantRate);
   if (bound && division_ns > 0.0) {
-    const auto bound_ms = [&](const vestra::trajectory::lanes::KernelWork& w) {
+    const auto bound_ms = [&](const vestra::bench::KernelWork& w) {
       return (w.divisions * division_ns + w.square_roots * square_root_ns) / 1e6;
     };
     state.counters["divisions"] = cost.issued.divisions;
@@ -415,7 +416,7 @@ void lane_step(benchmark::State& state, const vestra::trajectory::lanes::LaneKer
     return;
   }
   BurningBlock bb = burning_block();
-  const vestra::trajectory::lanes::KernelWork issued = vestra::trajectory::lanes::step_cost(bb.block).issued;
+  const vestra::bench::KernelWork issued = vestra::bench::step_cost(bb.block).issued;
   const double bound_ns = kernel == vestra::trajectory::lanes::avx_kernel()
                               ? issued.divisions * vestra::bench::avx_division_ns() +
                                     issued.square_roots * vestra::bench::avx_square_root_ns()

@@ -83,27 +83,4 @@ struct LaneKernel {
 const LaneKernel& portable_kernel();
 const LaneKernel* avx_kernel();  // nullptr when the processor lacks AVX
 
-// The divisions and square roots of one kernel call on the block as it stands
-// before the call, counted in operations on four doubles (one AVX instruction,
-// two SSE2 ones): what the kernel issues (every lane's thrust and
-// interpolation, whether the lane uses them or not), and what the lanes that
-// hold an arc (a nonzero step, or row 0 to write) need, a lane's thrust counted
-// only where it burns and its interpolation only where it interpolates.
-// Neither counts the three quotients of a thrust clipped to 0.6 N.
-struct KernelWork {
-  double divisions = 0.0;
-  double square_roots = 0.0;
-  KernelWork& operator+=(const KernelWork& w) {
-    divisions += w.divisions;
-    square_roots += w.square_roots;
-    return *this;
-  }
-};
-struct KernelCost {
-  KernelWork issued;
-  KernelWork needed;
-};
-KernelCost step_cost(const LaneBlock& block);
-KernelCost evaluate_cost(const LaneBlock& block);
-
 }  // namespace vestra::trajectory::lanes
