@@ -346,17 +346,27 @@ void append_kinds(const SolutionFile& part, std::uint32_t event_offset, Solution
   add(file.rendezvous, part.rendezvous);
 }
 
+// Whether every part (a Piece or a FilePart) passed every line's checks and
+// starts with the ship the part before it ended with, or the next one.
+template <class Part>
+bool parts_join(const std::vector<Part>& parts) {
+  int ship = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const Part& part = parts[k];
+    if (!part.clean) return false;
+    if (k != 0 && part.first_ship != ship && part.first_ship != std::int64_t{ship} + 1) return false;
+    ship = part.last_ship;
+  }
+  return true;
+}
+
 // The pieces one after the other into file; false when a piece did not pass
 // or does not join the one before.
 bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
-  int ship = 0;
+  if (!parts_join(pieces)) return false;
   std::size_t values = 0;
   std::size_t events = 0;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    const Piece& piece = pieces[k];
-    if (!piece.clean) return false;
-    if (k != 0 && piece.first_ship != ship && piece.first_ship != std::int64_t{ship} + 1) return false;
-    ship = piece.last_ship;
+  for (const Piece& piece : pieces) {
     values += piece.part.values->size();
     events += piece.part.events.size();
   }
@@ -364,7 +374,7 @@ bool join_pieces(const std::vector<Piece>& pieces, SolutionFile& file) {
   all.reserve(values);
   file.events.reserve(events);
   std::int64_t line = 0;
-  ship = 0;
+  int ship = 0;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];
     const SolutionFile& part = piece.part;
@@ -476,20 +486,14 @@ bool read_file_in_pieces(int fd, std::uint64_t size, const ReaderLimits& limits,
     read_file_piece(fd, pieces[k], k == 0, k + 1 == pieces.size(), first_value[k], first_value[k + 1], values, limits,
                     parts[k]);
   });
-  int ship = 0;
+  if (!parts_join(parts)) return false;
   std::size_t events = 0;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    const FilePart& part = parts[k];
-    if (!part.clean) return false;
-    if (k != 0 && part.first_ship != ship && part.first_ship != std::int64_t{ship} + 1) return false;
-    ship = part.last_ship;
-    events += part.part.events.size();
-  }
+  for (const FilePart& part : parts) events += part.part.events.size();
   // The file read is the file cut: it has not changed size meanwhile.
   struct stat info;
   if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != size) return false;
   read.events.reserve(events);
-  ship = 0;
+  int ship = 0;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const SolutionFile& part = parts[k].part;
     const auto event_offset = static_cast<std::uint32_t>(read.events.size());
