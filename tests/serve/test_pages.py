@@ -123,6 +123,9 @@ def test_a_submission_with_markup_shows_as_text_and_runs_nothing(sample, tmp_pat
             assert browser.execute_script("return window.pwned") is None, page
             assert browser.find_elements(By.CSS_SELECTOR, "img[src='x']") == [], page
         assert "ErrorA" in browser.find_element(By.TAG_NAME, "body").text
+        # An invalid solution scores nothing, whatever the verifier had counted.
+        browser.get(base + "/team")
+        assert browser.find_element(By.CSS_SELECTOR, f"#submission-{sid} td.mass").text == "none"
         # A page of another team's submission is not shown.
         other = s.add_team("other")
         other_sid = s.client().upload(b"x\n", token=other).json()["id"]

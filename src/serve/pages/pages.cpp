@@ -38,6 +38,13 @@ std::string verdict_cell(const Submission& s) {
   return "<td class=\"invalid\">" + escape(s.verdict->message) + "</td>";
 }
 
+// The resource mass a submission scores: none for an invalid one, whatever
+// the verifier had counted before the rule it broke.
+std::string mass_cell(const Submission& s) {
+  if (!s.verdict || s.status != kDone) return std::string();
+  return s.verdict->valid ? number(s.verdict->mass_kg, "%.6f") : std::string("none");
+}
+
 }  // namespace
 
 const std::string& content_security_policy() {
@@ -99,10 +106,9 @@ std::string team_page(const std::string& competition, const Team& team, const st
     waiting = waiting || s.status == kQueued || s.status == kRunning;
     rows += "<tr id=\"submission-" + std::to_string(s.id) + "\"><td class=\"n\"><a href=\"/submissions/" +
             std::to_string(s.id) + "\">" + std::to_string(s.id) + "</a></td><td>" + escape(iso8601(s.received)) +
-            "</td><td class=\"status\">" + escape(s.status) + "</td>" + verdict_cell(s) + "<td class=\"n\">" +
-            (s.verdict && s.status == kDone ? number(s.verdict->mass_kg, "%.6f") : std::string()) +
-            "</td><td class=\"n\">" + std::to_string(s.bytes) + "</td><td><a href=\"/api/v1/submissions/" +
-            std::to_string(s.id) + "/file\">file</a></td></tr>";
+            "</td><td class=\"status\">" + escape(s.status) + "</td>" + verdict_cell(s) + "<td class=\"n mass\">" +
+            mass_cell(s) + "</td><td class=\"n\">" + std::to_string(s.bytes) +
+            "</td><td><a href=\"/api/v1/submissions/" + std::to_string(s.id) + "/file\">file</a></td></tr>";
   }
   std::string body;
   if (!message.empty()) body += "<p class=\"msg\">" + escape(message) + "</p>";
